@@ -1,6 +1,7 @@
 #pragma once
-// What each window-system backend provides beyond the classes' own methods. Internal to the
-// class layer.
+// What each window-system backend provides beyond the classes' own methods: the application
+// object (TApplication's constructor, destructor, Initialize and Run), TForm's Show and Close,
+// TControlCanvas's drawing operations, and the one function below. Internal to the class layer.
 
 #include <string_view>
 

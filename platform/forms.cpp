@@ -2,21 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <exception>
 #include <string>
 
-#include "platform/backend.hpp"
 #include "platform/component_stream.hpp"
 #include "platform/resources.hpp"
 
 bool RequireDerivedFormResource = false;
-
-namespace {
-// Created as the program starts and destroyed, with its forms, as it ends.
-const std::unique_ptr<TApplication> the_application = std::make_unique<TApplication>();
-}  // namespace
-TApplication* Application = the_application.get();
 
 TSetPropertyResult TForm::SetProperty(std::string_view name, const TPropertyValue& value,
                                       TForm& form) {
@@ -61,15 +52,4 @@ void TForm::InitInheritedComponent() {
     return;
   }
   ReadComponentStream(*stream, *this);
-}
-
-void TApplication::CreateFormWith(const std::function<TForm*(TComponent* owner)>& make) {
-  try {
-    TForm* form = make(this);
-    form->InitInheritedComponent();
-    if (main_form_ == nullptr) main_form_ = form;
-  } catch (const std::exception& error) {
-    platform::ReportFatalError(error.what());
-    std::exit(EXIT_FAILURE);
-  }
 }

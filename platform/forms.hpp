@@ -57,10 +57,15 @@ TPublishedMethod PublishedMethod(std::string_view name, void (Form::*method)()) 
   return {name, [method](TForm& form, TObject*) { (static_cast<Form&>(form).*method)(); }};
 }
 
+// The window system's side of a form, made by the backend when the form is first shown.
+class TFormHandle {
+ public:
+  virtual ~TFormHandle() = default;
+};
+
 class TForm : public TWinControl {
  public:
-  explicit TForm(TComponent* owner);
-  ~TForm() override;
+  explicit TForm(TComponent* owner) : TWinControl(owner) {}
   std::string_view ClassName() const override { return "TForm"; }
   TSetPropertyResult SetProperty(std::string_view name, const TPropertyValue& value,
                                  TForm& form) override;
@@ -80,16 +85,19 @@ class TForm : public TWinControl {
   // Builds the form's components and properties from its stored description.
   void InitInheritedComponent();
 
+  // Shows the form's window, making it first if need be.
   void Show();
+  // Asks the window to close; closing the main form ends the message loop.
   void Close();
 
-  struct Native;  // the backend's window
-  Native* NativeWindow() const { return native_.get(); }
+  // The backend's window, or null before the form is first shown.
+  TFormHandle* Handle() const { return handle_.get(); }
+  void SetHandle(std::unique_ptr<TFormHandle> handle) { handle_ = std::move(handle); }
 
  private:
   bool width_stored_ = false;
   bool height_stored_ = false;
-  std::unique_ptr<Native> native_;
+  std::unique_ptr<TFormHandle> handle_;
 };
 
 class TApplication : public TComponent {

@@ -3,7 +3,6 @@
 // of its control; everything drawn is clipped to the control's rectangle.
 
 #include <cstdint>
-#include <memory>
 
 using TColor = std::uint32_t;
 
@@ -19,11 +18,11 @@ struct TBrush {
 class TControl;
 
 // The canvas of a control without a window of its own (a paint box): it draws straight onto its
-// parent form's window, on the screen, one request per operation.
+// parent form's window, on the screen, one request per operation. The backend provides the
+// drawing operations; drawing before the form is shown draws nothing.
 class TControlCanvas {
  public:
-  explicit TControlCanvas(TControl& control);
-  ~TControlCanvas();
+  explicit TControlCanvas(TControl& control) : control_(control) {}
   TControlCanvas(const TControlCanvas&) = delete;
   TControlCanvas& operator=(const TControlCanvas&) = delete;
 
@@ -33,9 +32,8 @@ class TControlCanvas {
   // Sets one pixel; a pixel outside the control is not drawn and is no error.
   void SetPixel(int x, int y, TColor color);
 
-  struct Native;  // the backend's drawing state
+  TControl& Control() const { return control_; }
 
  private:
   TControl& control_;
-  std::unique_ptr<Native> native_;
 };
