@@ -62,7 +62,7 @@ TEST(NextFernPoint, StemMapLandsOnTheStemLine) {
   }
 }
 
-// The orbit from seed 1, computed apart from this code with exact rational arithmetic rounded to
+// The orbit from seed 1, computed apart from this code by exact_model.py: exact rationals rounded to
 // a 64-bit mantissa at every step (and to 53 bits when stored). Computed in doubles throughout,
 // the orbit already differs at the third point.
 TEST(FernOrbit, FollowsTheExtendedPrecisionModelToTheBit) {
