@@ -51,10 +51,9 @@ bool WriteRows(png_structp png, png_infop info, ErrorState& state, std::FILE* fi
       stopped = true;
       return false;
     }
-    const std::span<const std::uint8_t> indices = canvas.Row(y);
     png_bytep out = row;
-    for (const std::uint8_t index : indices) {
-      std::memcpy(out, rgb[index], 3);
+    for (const PaletteIndex index : canvas.Row(y)) {
+      std::memcpy(out, rgb[static_cast<std::uint8_t>(index)], 3);
       out += 3;
     }
     png_write_row(png, row);
