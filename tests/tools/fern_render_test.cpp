@@ -293,7 +293,7 @@ TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
   close(child_side);
   std::string shown;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (shown.find(" points drawn") == std::string::npos &&
+  while (shown.find(" points") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     pollfd ready{terminal, POLLIN, 0};
     if (poll(&ready, 1, 100) == 1) {
@@ -307,8 +307,8 @@ TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
   int status = 0;
   EXPECT_TRUE(WaitFor(pid, 10, status));
   close(terminal);
-  EXPECT_NE(shown.find("\rfern-render: "), std::string::npos) << shown;
-  EXPECT_NE(shown.find("% of 10000000000 points drawn"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\rfern-render: drawing "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("% of 10000000000 points"), std::string::npos) << shown;
   EXPECT_TRUE(Entries().empty());
 }
 
