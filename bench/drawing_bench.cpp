@@ -59,7 +59,8 @@ void FloorLoop(std::uint8_t* pixels, std::uint64_t points) {
       x = 0.0;
       y = static_cast<double>(0.16L * ly);
     }
-    const auto px = static_cast<std::int32_t>(cx + RoundToNearestEven(scale * static_cast<long double>(x)));
+    const auto px =
+        static_cast<std::int32_t>(cx + RoundToNearestEven(scale * static_cast<long double>(x)));
     const auto py =
         static_cast<std::int32_t>(h - RoundToNearestEven(scale * static_cast<long double>(y)) + 35);
     if (static_cast<std::uint32_t>(px) < static_cast<std::uint32_t>(kWidth) &&
@@ -82,7 +83,8 @@ template <class Canvas>
 void BM_Draw(benchmark::State& state) {
   Canvas canvas(kWidth, kHeight);
   for (auto _ : state) {
-    fern::DrawFernPoints(canvas, kWidth, kHeight, kSeed, static_cast<std::uint64_t>(state.range(0)));
+    fern::DrawFernPoints(canvas, kWidth, kHeight, kSeed,
+                         static_cast<std::uint64_t>(state.range(0)));
     benchmark::DoNotOptimize(&canvas);
     benchmark::ClobberMemory();
   }
@@ -93,8 +95,8 @@ void BM_FernRenderProcess(benchmark::State& state) {
   const std::filesystem::path output =
       std::filesystem::temp_directory_path() / ("fern_bench_" + std::to_string(getpid()) + ".png");
   const std::string points = std::to_string(state.range(0));
-  std::vector<std::string> args = {FERN_RENDER_PATH, "--seed", "1", "--points", points,
-                                   "--output", output.string()};
+  std::vector<std::string> args = {FERN_RENDER_PATH, "--seed",       "1", "--points", points,
+                                   "--output",       output.string()};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

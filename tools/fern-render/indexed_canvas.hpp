@@ -1,8 +1,8 @@
 #pragma once
-// A memory canvas of one byte per pixel: the same picture, fills and clipping as fern::MemoryCanvas,
-// for pictures too large for four bytes a pixel. Each byte indexes a palette of the colours drawn
-// so far; a canvas holds at most 256 distinct colours (the fern needs two), and drawing a 257th
-// throws std::length_error.
+// A memory canvas of one byte per pixel: the same picture, fills and clipping as
+// fern::MemoryCanvas, for pictures too large for four bytes a pixel. Each byte indexes a palette of
+// the colours drawn so far; a canvas holds at most 256 distinct colours (the fern needs two), and
+// drawing a 257th throws std::length_error.
 
 #include <array>
 #include <cstddef>

@@ -68,10 +68,9 @@ int Render(const RenderOptions& options) {
   drawing_progress.Finish(done);
   if (StopSignal() != 0) Stop(output);
 
-  const std::string settings = "fern-render --seed " + std::to_string(seed) + " --width " +
-                               std::to_string(options.width) + " --height " +
-                               std::to_string(options.height) + " --points " +
-                               std::to_string(options.points);
+  const std::string settings =
+      "fern-render --seed " + std::to_string(seed) + " --width " + std::to_string(options.width) +
+      " --height " + std::to_string(options.height) + " --points " + std::to_string(options.points);
   const std::vector<PngText> texts = {{"Comment", settings},
                                       {"Software", "fern-render " FERN_VERSION}};
   Progress writing_progress("writing", "rows", static_cast<std::uint64_t>(options.height), start);

@@ -87,7 +87,8 @@ std::string WritePng(std::FILE* file, const IndexedCanvas& canvas,
   }
   std::vector<png_byte> row(static_cast<std::size_t>(canvas.Width()) * 3);
   bool stopped = false;
-  const bool written = WriteRows(png, info, state, file, canvas, chunks, row.data(), keep_going, stopped);
+  const bool written =
+      WriteRows(png, info, state, file, canvas, chunks, row.data(), keep_going, stopped);
   png_destroy_write_struct(&png, &info);
   if (written) return {};
   if (stopped) return "interrupted.";
