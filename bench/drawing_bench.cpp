@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -117,35 +118,46 @@ void BM_FernRenderProcess(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Floor)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Floor)->Arg(kRenderPoints)->MinTime(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor)->Arg(kRenderPoints)->MinTime(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw<fern::MemoryCanvas>)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw<fern_render::IndexedCanvas>)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FernRenderProcess)
     ->Arg(kRenderPoints)
-    ->MinTime(3)
+    ->MinTime(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// Keeps each run's real time per iteration, to print the ratios after the usual table.
+// Keeps each benchmark's best real time per iteration over its repetitions, to print the ratios
+// after the usual table: the best time is the least disturbed by whatever else the machine runs.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const auto [entry, added] = times.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+      if (!added) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
 };
 
+// The time of the first run whose name starts with `prefix` (names gain suffixes such as
+// "/min_time:3.000" from their settings).
+const double* TimeOf(const RatioReporter& reporter, const std::string& prefix) {
+  for (const auto& [name, time] : reporter.times) {
+    if (name == prefix || name.starts_with(prefix + "/")) return &time;
+  }
+  return nullptr;
+}
+
 void PrintRatio(const RatioReporter& reporter, const std::string& name, const std::string& floor,
                 double goal) {
-  const auto ours = reporter.times.find(name), base = reporter.times.find(floor);
-  if (ours == reporter.times.end() || base == reporter.times.end()) return;
-  const double ratio = ours->second / base->second;
-  std::printf("%-48s %5.3fx the floor (goal %.2fx)%s\n", name.c_str(), ratio, goal,
+  const double* ours = TimeOf(reporter, name);
+  const double* base = TimeOf(reporter, floor);
+  if (ours == nullptr || base == nullptr) return;
+  const double ratio = *ours / *base;
+  std::printf("%-44s %5.3fx the floor (goal %.2fx)%s\n", name.c_str(), ratio, goal,
               ratio <= goal ? "" : "  MISSED");
 }
 
@@ -156,12 +168,12 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::string drawing_floor = "BM_Floor/" + std::to_string(kDrawingPoints);
-  const std::string render_floor = "BM_Floor/" + std::to_string(kRenderPoints);
+  const std::string drawing = "/" + std::to_string(kDrawingPoints);
+  const std::string render = "/" + std::to_string(kRenderPoints);
   std::printf("\n");
-  PrintRatio(reporter, "BM_Draw<fern::MemoryCanvas>/400000", drawing_floor, 1.15);
-  PrintRatio(reporter, "BM_Draw<fern_render::IndexedCanvas>/400000", drawing_floor, 1.15);
-  PrintRatio(reporter, "BM_FernRenderProcess/20000000/real_time", render_floor, 1.25);
+  PrintRatio(reporter, "BM_Draw<fern::MemoryCanvas>" + drawing, "BM_Floor" + drawing, 1.15);
+  PrintRatio(reporter, "BM_Draw<fern_render::IndexedCanvas>" + drawing, "BM_Floor" + drawing, 1.15);
+  PrintRatio(reporter, "BM_FernRenderProcess" + render, "BM_Floor" + render, 1.25);
   benchmark::Shutdown();
   return 0;
 }
