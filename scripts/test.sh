@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test.
+# Sets everything up, builds, and runs every check: the tests in the ordinary build and again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets, and valgrind's
+# memcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+bash scripts/sanitize.sh
+
+bash scripts/fuzz.sh "${FERN_FUZZ_SECONDS:-30}"
+bash scripts/valgrind.sh build

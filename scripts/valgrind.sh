@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the unit tests, and through them every fern-render process they start, under valgrind's
+# memcheck: any invalid access, use of an undefined value or leak fails. BUILD (default build/)
+# holds an ordinary build of the tests. Skipped, with a message, where valgrind is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+if ! command -v valgrind >/dev/null; then
+  echo "valgrind is not installed: memcheck skipped"
+  exit 0
+fi
+
+# valgrind computes x87 extended precision in 64 bits, so the bit-exact orbit cannot hold under
+# it; everything else must.
+declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit')
+# Tests that need an X server are not unit tests; they run under the sanitizers instead.
+gui_pattern='^(e2e|gui|stress)_|_(e2e|gui|stress)_tests$'
+
+mkdir -p "$build/valgrind"
+pids=() names=()
+for program in "$build"/bin/*_tests; do
+  name=$(basename "$program")
+  [[ $name =~ $gui_pattern ]] && continue
+  valgrind -q --vgdb=no --trace-children=yes --error-exitcode=99 --leak-check=full \
+    --errors-for-leak-kinds=definite,indirect,possible "$program" --gtest_brief=1 \
+    --gtest_filter="${filters[$name]:-*}" >"$build/valgrind/$name.log" 2>&1 &
+  pids+=($!) names+=("$name")
+done
+
+failed=0
+for i in "${!pids[@]}"; do
+  status=0
+  wait "${pids[$i]}" || status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "memcheck ${names[$i]}: clean"
+  else
+    failed=1
+    echo "memcheck ${names[$i]}: FAILED (status $status, 99 = memcheck errors):" >&2
+    tail -40 "$build/valgrind/${names[$i]}.log" >&2
+  fi
+done
+exit $failed

@@ -1,0 +1,49 @@
+// Any command line either gives settings fern-render can draw, help, the version, or one sentence
+// that says what is wrong and cannot drive the terminal that shows it. The input is the
+// arguments, each ended by a NUL byte.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "tools/fern-render/options.hpp"
+
+namespace {
+
+bool Printable(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace fern_render;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> args;
+  for (std::size_t start = 0; start < input.size();) {
+    std::size_t end = input.find('\0', start);
+    if (end == std::string_view::npos) end = input.size();
+    args.push_back(input.substr(start, end - start));
+    start = end + 1;
+  }
+
+  const ParseResult result = ParseOptions(args);
+  if (const auto* options = std::get_if<RenderOptions>(&result)) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(options->width) *
+                                 static_cast<std::uint64_t>(options->height);
+    if (options->width < 1 || options->height < 1 || pixels > kMaxPixels ||
+        options->points > kMaxPoints || options->output.empty()) {
+      __builtin_trap();
+    }
+  } else if (const auto* error = std::get_if<UsageError>(&result)) {
+    if (error->message.empty() || error->message.back() != '.' || !Printable(error->message)) {
+      __builtin_trap();
+    }
+  }
+  return 0;
+}
