@@ -1,0 +1,100 @@
+// fern-render drawing a billion points into the largest picture it allows: its memory is the
+// picture's and does not grow as the points go on, and a signal in the middle of it leaves no
+// file behind.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "child_process.hpp"
+#include "process_status.hpp"
+
+namespace fern_stress {
+namespace {
+
+namespace fs = std::filesystem;
+using fern_render_test::Finished;
+using fern_render_test::Start;
+using fern_render_test::WaitFor;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::int32_t kSide = 16384;  // the largest square picture fern-render allows
+constexpr std::uint64_t kPictureBytes = std::uint64_t{kSide} * kSide;  // one byte a pixel
+#ifdef FERN_SANITIZE
+// The address sanitizer keeps one shadow byte for every eight, and its own run time.
+constexpr std::uint64_t kAllowance = kPictureBytes / 8 + 64 * kMiB;
+#else
+// The program, its libraries and a few rows of the PNG.
+constexpr std::uint64_t kAllowance = 16 * kMiB;
+#endif
+
+class FernRenderStress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "fern-render-stress.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+};
+
+TEST_F(FernRenderStress, ABillionPointsStayInThePicturesMemoryAndASignalLeavesNoFile) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const pid_t pid = Start({{FERN_RENDER_PATH, "--seed", "1", "--points", "1000000000", "--width",
+                              std::to_string(kSide), "--height", std::to_string(kSide),
+                              "--output", (dir_ / "fern.png").string()}});
+
+    // The picture is cleared before the first point, so all of it is resident once drawing runs.
+    std::uint64_t resident = 0;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(60);
+         resident < kPictureBytes && Clock::now() < deadline;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      resident = ResidentBytes(pid).value_or(0);
+    }
+    ASSERT_GE(resident, kPictureBytes) << "the picture never became resident";
+
+    // The last pages of the picture and of the program come in at the start of the drawing;
+    // from half a second in, every page it needs is there. Three seconds more are tens of
+    // millions of points.
+    const auto WaitForProcessor = [pid](double seconds) {
+      const double until = ProcessorSeconds(pid).value_or(0) + seconds;
+      for (const auto deadline = Clock::now() + std::chrono::seconds(60);
+           ProcessorSeconds(pid).value_or(0) < until && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    };
+    WaitForProcessor(0.5);
+    const std::uint64_t resident_at_start = ResidentBytes(pid).value_or(0);
+    std::uint64_t most = resident_at_start;
+    const double processor_at_start = ProcessorSeconds(pid).value_or(0);
+    for (const auto deadline = Clock::now() + std::chrono::seconds(60);
+         ProcessorSeconds(pid).value_or(0) < processor_at_start + 3 && Clock::now() < deadline;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      most = std::max(most, ResidentBytes(pid).value_or(0));
+    }
+    EXPECT_GE(ProcessorSeconds(pid).value_or(0), processor_at_start + 3);
+    EXPECT_NE(State(pid).value_or('Z'), 'Z') << "the billion points ended too soon to tell";
+    EXPECT_LE(most - resident_at_start, kMiB) << "memory grew with the number of points";
+    EXPECT_LE(most, kPictureBytes + kAllowance);
+
+    kill(pid, signal_number);
+    int status = 0;
+    ASSERT_TRUE(WaitFor(pid, 10, status)) << "the render did not stop";
+    EXPECT_TRUE((Finished{status, "", ""}.KilledBy(signal_number))) << status;
+    EXPECT_TRUE(fs::is_empty(dir_)) << "a partial file was left";
+  }
+}
+
+}  // namespace
+}  // namespace fern_stress
