@@ -5,12 +5,16 @@
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/x.H>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/controls.hpp"
+#include "platform/icon_group.hpp"
+#include "platform/resources.hpp"
 
 namespace platform::fltk {
 
@@ -45,6 +49,35 @@ class PushButton : public Fl_Button {
   TButton& button_;
 };
 
+// The application's icon "MAINICON" in every size it carries, for the window manager. A program
+// without a usable icon still comes up, with the window manager's default icon.
+void GiveApplicationIcon(Fl_Window& window) {
+  const auto group = FindResourceData(TResourceType::kGroupIcon, "MAINICON");
+  if (!group) return;
+  std::vector<TIconImage> images;
+  try {
+    images = DecodeIconGroup(*group);
+  } catch (const EInvalidIcon&) {
+    return;
+  }
+  std::vector<std::vector<unsigned char>> rgba(images.size());
+  std::vector<std::unique_ptr<Fl_RGB_Image>> owned;
+  std::vector<const Fl_RGB_Image*> icons;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    for (std::uint32_t argb : images[i].pixels) {
+      rgba[i].insert(rgba[i].end(), {static_cast<unsigned char>(argb >> 16),
+                                     static_cast<unsigned char>(argb >> 8),
+                                     static_cast<unsigned char>(argb),
+                                     static_cast<unsigned char>(argb >> 24)});
+    }
+    owned.push_back(
+        std::make_unique<Fl_RGB_Image>(rgba[i].data(), images[i].width, images[i].height, 4));
+    icons.push_back(owned.back().get());
+  }
+  // FLTK copies the images.
+  window.icons(icons.data(), static_cast<int>(icons.size()));
+}
+
 }  // namespace
 
 // Single-buffered, so that drawing into the X window is what shows; no widget is resizable, so
@@ -55,6 +88,7 @@ class FormWindow : public Fl_Window {
       : Fl_Window(form.Left, form.Top, form.Width, form.Height), form_(form) {
     copy_label(form.Caption.c_str());
     xclass(FERN_APP_ID);
+    GiveApplicationIcon(*this);
     std::vector<TButton*> buttons;
     for (TControl* control : form.Controls()) {
       if (auto* button = dynamic_cast<TButton*>(control)) buttons.push_back(button);

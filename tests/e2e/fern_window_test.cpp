@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
+#include "platform/icon_group.hpp"
 #include "platform/tick_count.hpp"
 #include "tests/e2e/x_session.hpp"
 
@@ -207,19 +210,27 @@ TEST_F(FernWindowTest, AClickOnTheButtonBeforeEnlargingReachesNothing) {
   EXPECT_EQ(CountOf(PaintBox(), fern::kBackgroundColor), 0u);
 }
 
-TEST_F(FernWindowTest, TheWindowIconCarriesSixSizes) {
+TEST_F(FernWindowTest, TheWindowIconCarriesTheSixImagesOfTheApplicationIcon) {
+  std::ifstream file(FERN_ICON_FILE, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                        std::istreambuf_iterator<char>());
+  const std::vector<TIconImage> images = DecodeIconGroup(bytes);
+  std::vector<std::uint32_t> expected;
+  for (const TIconImage& image : images) {
+    expected.push_back(static_cast<std::uint32_t>(image.width));
+    expected.push_back(static_cast<std::uint32_t>(image.height));
+    expected.insert(expected.end(), image.pixels.begin(), image.pixels.end());
+  }
   const std::vector<std::uint32_t> icon = CardinalProperty(X(), window_, "_NET_WM_ICON");
+  EXPECT_TRUE(icon == expected) << "the window's icon is not the application's icon, pixel for pixel";
+
   std::vector<std::uint32_t> sizes;
   for (std::size_t at = 0; at + 2 <= icon.size();) {
     const std::uint32_t width = icon[at], height = icon[at + 1];
     ASSERT_EQ(width, height);
-    const std::size_t count = std::size_t{width} * height;
-    ASSERT_LE(at + 2 + count, icon.size()) << "image of " << width << " cut short";
-    // A picture, not a blank: both opaque and transparent or coloured pixels.
-    std::set<std::uint32_t> colours(icon.begin() + at + 2, icon.begin() + at + 2 + count);
-    EXPECT_GT(colours.size(), 2u) << width;
     sizes.push_back(width);
-    at += 2 + count;
+    at += 2 + std::size_t{width} * height;
+    ASSERT_LE(at, icon.size()) << "image of " << width << " cut short";
   }
   std::sort(sizes.begin(), sizes.end());
   EXPECT_EQ(sizes, (std::vector<std::uint32_t>{16, 32, 48, 64, 128, 256}));
