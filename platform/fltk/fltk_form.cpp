@@ -20,6 +20,8 @@ namespace platform::fltk {
 
 namespace {
 
+std::uint64_t window_generation = 0;
+
 // A push button that Space and Enter press while it has the keyboard focus.
 class PushButton : public Fl_Button {
  public:
@@ -107,9 +109,14 @@ class FormWindow : public Fl_Window {
   TForm& form_;
 };
 
-FltkFormHandle::FltkFormHandle(TForm& form) : form_(form), window_(new FormWindow(form)) {}
+std::uint64_t WindowGeneration() { return window_generation; }
+
+FltkFormHandle::FltkFormHandle(TForm& form) : form_(form), window_(new FormWindow(form)) {
+  ++window_generation;
+}
 
 FltkFormHandle::~FltkFormHandle() {
+  ++window_generation;
   if (gc_ != nullptr) XFreeGC(fl_display, gc_);
   delete window_;
 }
@@ -117,6 +124,7 @@ FltkFormHandle::~FltkFormHandle() {
 void FltkFormHandle::Show() {
   const bool first = !window_->shown();
   window_->show();
+  ++window_generation;
   if (!first) return;
   Window xid = fl_xid(window_);
   // The window gets WM_CLASS "name", "Name" from FLTK; the desktop id is used as it stands.
@@ -140,7 +148,10 @@ void FltkFormHandle::Show() {
   XFlush(fl_display);
 }
 
-void FltkFormHandle::Hide() { window_->hide(); }
+void FltkFormHandle::Hide() {
+  window_->hide();
+  ++window_generation;
+}
 
 Window FltkFormHandle::XWindow() const { return window_->shown() ? fl_xid(window_) : None; }
 

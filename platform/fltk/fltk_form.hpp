@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
+
 #include <FL/Fl_Window.H>
 
 #include "platform/forms.hpp"
@@ -12,6 +14,10 @@
 namespace platform::fltk {
 
 class FormWindow;
+
+// Changes whenever any form's window is made, shown, hidden or destroyed, so that a canvas may
+// keep what it found out about its window for as long as this stays the same.
+std::uint64_t WindowGeneration();
 
 class FltkFormHandle : public TFormHandle {
  public:
