@@ -155,7 +155,7 @@ void FltkFormHandle::Hide() {
 
 Window FltkFormHandle::XWindow() const { return window_->shown() ? fl_xid(window_) : None; }
 
-GC FltkFormHandle::DrawingContext(TColor color, const XRectangle& clip) {
+GC FltkFormHandle::ChangeDrawingContext(TColor color, const XRectangle& clip) {
   if (gc_ == nullptr) {
     XGCValues values{};
     values.foreground = fl_xpixel(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);

@@ -32,9 +32,17 @@ class FltkFormHandle : public TFormHandle {
   Window XWindow() const;
   // A context whose foreground is `color` and whose clip is `clip`, both in window coordinates.
   // Equal colours and clips in a row send nothing to the server.
-  GC DrawingContext(TColor color, const XRectangle& clip);
+  GC DrawingContext(TColor color, const XRectangle& clip) {
+    if (gc_ != nullptr && color == gc_color_ && clip.x == gc_clip_.x && clip.y == gc_clip_.y &&
+        clip.width == gc_clip_.width && clip.height == gc_clip_.height) {
+      return gc_;
+    }
+    return ChangeDrawingContext(color, clip);
+  }
 
  private:
+  GC ChangeDrawingContext(TColor color, const XRectangle& clip);
+
   TForm& form_;
   FormWindow* window_;
   GC gc_ = nullptr;
