@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
   XSetWindowAttributes attributes{};
   attributes.background_pixel = 0xF0F0F0;
   attributes.event_mask = ExposureMask | StructureNotifyMask;
-  const Window window = XCreateWindow(display, RootWindow(display, screen), 1024, 17, 640, 640, 0,
-                                      CopyFromParent, InputOutput, CopyFromParent,
-                                      CWBackPixel | CWEventMask, &attributes);
+  const Window window =
+      XCreateWindow(display, RootWindow(display, screen), 1024, 17, 640, 640, 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
   XMapWindow(display, window);
   for (XEvent event;;) {
     XNextEvent(display, &event);

@@ -3,11 +3,10 @@
 // until the X server has processed the last point (XSync).
 // Usage: fern_press PRESSES XSERVER_PID
 
-#include <X11/Xlib.h>
-
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,8 @@
 // The application object on X: the connection to the display and FLTK's event loop.
 
-#include <X11/Xlib.h>
-
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <X11/Xlib.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -46,9 +45,8 @@ void TApplication::Initialize() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     const std::string name = XDisplayName(nullptr);
-    platform::ReportFatalError(name.empty()
-                                   ? "cannot open display: DISPLAY is not set."
-                                   : "cannot open display \"" + name + "\".");
+    platform::ReportFatalError(name.empty() ? "cannot open display: DISPLAY is not set."
+                                            : "cannot open display \"" + name + "\".");
     std::exit(EXIT_FAILURE);
   }
   fl_open_display(display);

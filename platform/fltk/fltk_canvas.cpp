@@ -2,9 +2,8 @@
 // request each, clipped to the paint box. Xlib's output buffer carries the requests; nothing
 // flushes or waits per operation, and nothing keeps a copy of the picture.
 
-#include <X11/Xlib.h>
-
 #include <FL/x.H>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -31,8 +30,7 @@ constexpr std::int64_t kCoordinateMax = std::numeric_limits<short>::max();
 
 Target FindTarget(const TControl& control) {
   Target target{nullptr, None, control.Left, control.Top, {}};
-  for (const TWinControl* parent = control.Parent(); parent != nullptr;
-       parent = parent->Parent()) {
+  for (const TWinControl* parent = control.Parent(); parent != nullptr; parent = parent->Parent()) {
     if (const auto* form = dynamic_cast<const TForm*>(parent)) {
       target.handle = static_cast<platform::fltk::FltkFormHandle*>(form->Handle());
       if (target.handle != nullptr) target.window = target.handle->XWindow();
@@ -71,9 +69,10 @@ const Target& TargetOf(const TControl& control) {
                     cached.generation == generation;
   // Controls inside other controls are looked up every time: their parents may move.
   if (!same || !cached.parent_is_form) {
-    cached = {&control,      control.Parent(), control.Left,
-              control.Top,   control.Width,    control.Height,
-              generation,    dynamic_cast<const TForm*>(control.Parent()) != nullptr,
+    cached = {&control,           control.Parent(),
+              control.Left,       control.Top,
+              control.Width,      control.Height,
+              generation,         dynamic_cast<const TForm*>(control.Parent()) != nullptr,
               FindTarget(control)};
   }
   return cached.target;

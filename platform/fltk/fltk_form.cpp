@@ -1,12 +1,11 @@
 #include "platform/fltk/fltk_form.hpp"
 
-#include <X11/Xutil.h>
-
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/x.H>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <memory>
@@ -67,10 +66,9 @@ void GiveApplicationIcon(Fl_Window& window) {
   std::vector<const Fl_RGB_Image*> icons;
   for (std::size_t i = 0; i < images.size(); ++i) {
     for (std::uint32_t argb : images[i].pixels) {
-      rgba[i].insert(rgba[i].end(), {static_cast<unsigned char>(argb >> 16),
-                                     static_cast<unsigned char>(argb >> 8),
-                                     static_cast<unsigned char>(argb),
-                                     static_cast<unsigned char>(argb >> 24)});
+      rgba[i].insert(rgba[i].end(),
+                     {static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
+                      static_cast<unsigned char>(argb), static_cast<unsigned char>(argb >> 24)});
     }
     owned.push_back(
         std::make_unique<Fl_RGB_Image>(rgba[i].data(), images[i].width, images[i].height, 4));
@@ -109,7 +107,9 @@ class FormWindow : public Fl_Window {
   TForm& form_;
 };
 
-std::uint64_t WindowGeneration() { return window_generation; }
+std::uint64_t WindowGeneration() {
+  return window_generation;
+}
 
 FltkFormHandle::FltkFormHandle(TForm& form) : form_(form), window_(new FormWindow(form)) {
   ++window_generation;
@@ -153,7 +153,9 @@ void FltkFormHandle::Hide() {
   ++window_generation;
 }
 
-Window FltkFormHandle::XWindow() const { return window_->shown() ? fl_xid(window_) : None; }
+Window FltkFormHandle::XWindow() const {
+  return window_->shown() ? fl_xid(window_) : None;
+}
 
 GC FltkFormHandle::ChangeDrawingContext(TColor color, const XRectangle& clip) {
   if (gc_ == nullptr) {

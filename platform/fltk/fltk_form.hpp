@@ -2,11 +2,10 @@
 // The window of a form on X: a single-buffered FLTK window holding the form's buttons, and the
 // drawing state through which the canvases of its paint boxes draw straight into the X window.
 
+#include <FL/Fl_Window.H>
 #include <X11/Xlib.h>
 
 #include <cstdint>
-
-#include <FL/Fl_Window.H>
 
 #include "platform/forms.hpp"
 #include "platform/graphics.hpp"

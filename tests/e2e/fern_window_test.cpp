@@ -89,8 +89,8 @@ class FernWindowTest : public ::testing::Test {
 
   void ClickAt(int client_x, int client_y) {
     const Rect area = ClientArea(X(), window_);
-    Xdotool({"mousemove", std::to_string(area.x + client_x),
-             std::to_string(area.y + client_y), "click", "1"});
+    Xdotool({"mousemove", std::to_string(area.x + client_x), std::to_string(area.y + client_y),
+             "click", "1"});
   }
 
   Picture PaintBox() { return Capture(X(), window_, kPaintBox); }
@@ -122,7 +122,8 @@ TEST_F(FernWindowTest, MapsAtItsDesignedPlaceAndSizeWithItsCaptionAndDesktopId) 
   EXPECT_EQ(area.width, 320);
   EXPECT_EQ(area.height, 240);
   EXPECT_EQ(Text(X(), window_, "WM_NAME"), "Form1");
-  EXPECT_EQ(WindowClass(X(), window_), std::make_pair(std::string(FERN_APP_ID), std::string(FERN_APP_ID)));
+  EXPECT_EQ(WindowClass(X(), window_),
+            std::make_pair(std::string(FERN_APP_ID), std::string(FERN_APP_ID)));
   // The paint box paints nothing and the button lies below the view: only the form's colour.
   const Picture view = Capture(X(), window_, {0, 0, 320, 240});
   EXPECT_EQ(CountOf(view, kFormColor), view.pixels.size());
@@ -222,7 +223,8 @@ TEST_F(FernWindowTest, TheWindowIconCarriesTheSixImagesOfTheApplicationIcon) {
     expected.insert(expected.end(), image.pixels.begin(), image.pixels.end());
   }
   const std::vector<std::uint32_t> icon = CardinalProperty(X(), window_, "_NET_WM_ICON");
-  EXPECT_TRUE(icon == expected) << "the window's icon is not the application's icon, pixel for pixel";
+  EXPECT_TRUE(icon == expected)
+      << "the window's icon is not the application's icon, pixel for pixel";
 
   std::vector<std::uint32_t> sizes;
   for (std::size_t at = 0; at + 2 <= icon.size();) {
@@ -265,10 +267,9 @@ TEST_P(StartupFailureTest, FailsWithOneSentenceAndNoWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, StartupFailureTest,
-    ::testing::Values(
-        StartupFailure{FERN_NO_FORM_EXECUTABLE,
-                       "Form resource \"TFORM1\" of class TForm1 not found."},
-        StartupFailure{FERN_TRUNCATED_FORM_EXECUTABLE, "Error reading "}),
+    ::testing::Values(StartupFailure{FERN_NO_FORM_EXECUTABLE,
+                                     "Form resource \"TFORM1\" of class TForm1 not found."},
+                      StartupFailure{FERN_TRUNCATED_FORM_EXECUTABLE, "Error reading "}),
     [](const auto& info) {
       return std::string(info.index == 0 ? "MissingForm" : "TruncatedForm");
     });

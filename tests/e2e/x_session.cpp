@@ -24,10 +24,12 @@ namespace e2e {
 namespace {
 
 // Windows come and go under the test's feet; a request about a vanished one is no failure.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
 
 bool Exists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
 }
 
@@ -51,8 +53,9 @@ pid_t Spawn(const std::vector<std::string>& command, const std::string& display,
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int null_fd = ::open("/dev/null", O_RDWR);
-    const int err_fd =
-        stderr_path.empty() ? null_fd : ::open(stderr_path.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0600);
+    const int err_fd = stderr_path.empty()
+                           ? null_fd
+                           : ::open(stderr_path.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0600);
     ::dup2(null_fd, 0);
     ::dup2(null_fd, 1);
     ::dup2(err_fd, 2);
@@ -84,7 +87,9 @@ std::string ProcStatField(pid_t pid, int field) {
   return value;
 }
 
-int ShiftOf(unsigned long mask) { return std::countr_zero(mask); }
+int ShiftOf(unsigned long mask) {
+  return std::countr_zero(mask);
+}
 
 }  // namespace
 
@@ -99,18 +104,18 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 VirtualDisplay::VirtualDisplay() {
   XSetErrorHandler(IgnoreXError);
-  const unsigned start = 200 + static_cast<unsigned>(::getpid() * 7919u +
-                                                     Clock::now().time_since_epoch().count()) % 700;
+  const unsigned start =
+      200 +
+      static_cast<unsigned>(::getpid() * 7919u + Clock::now().time_since_epoch().count()) % 700;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const unsigned number = 200 + (start - 200 + attempt * 37) % 700;
     if (Exists("/tmp/.X" + std::to_string(number) + "-lock") ||
         Exists("/tmp/.X11-unix/X" + std::to_string(number))) {
       continue;
     }
-    const std::string name = ":" + std::to_string(number);
-    const pid_t server = Spawn({"Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0",
-                                "1920x1080x24"},
-                               "", "");
+    const std::string name = std::string(":").append(std::to_string(number));
+    const pid_t server = Spawn(
+        {"Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"}, "", "");
     bool ended = false;
     Display* display = nullptr;
     WaitUntil([&] {
@@ -250,8 +255,7 @@ bool MapWatch::AnyWindowMapped() {
 
 bool IsShown(Display* x, XID window) {
   XWindowAttributes attributes{};
-  return XGetWindowAttributes(x, window, &attributes) != 0 &&
-         attributes.map_state == IsViewable;
+  return XGetWindowAttributes(x, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
 std::optional<XID> FindMappedWindow(Display* x, const std::string& title,
@@ -293,10 +297,10 @@ Picture Capture(Display* x, XID window, Rect rect) {
   for (int row = 0; row < rect.height; ++row) {
     for (int column = 0; column < rect.width; ++column) {
       const unsigned long pixel = XGetPixel(image, column, row);
-      picture.pixels.push_back(fern::RgbColor(
-          static_cast<std::uint8_t>((pixel & image->red_mask) >> red),
-          static_cast<std::uint8_t>((pixel & image->green_mask) >> green),
-          static_cast<std::uint8_t>((pixel & image->blue_mask) >> blue)));
+      picture.pixels.push_back(
+          fern::RgbColor(static_cast<std::uint8_t>((pixel & image->red_mask) >> red),
+                         static_cast<std::uint8_t>((pixel & image->green_mask) >> green),
+                         static_cast<std::uint8_t>((pixel & image->blue_mask) >> blue)));
     }
   }
   XDestroyImage(image);
@@ -320,7 +324,8 @@ std::vector<std::uint32_t> CardinalProperty(Display* x, XID window, const char* 
     }
     // Xlib hands 32-bit items over as longs.
     const auto* items = reinterpret_cast<const long*>(data);
-    for (unsigned long i = 0; i < count; ++i) values.push_back(static_cast<std::uint32_t>(items[i]));
+    for (unsigned long i = 0; i < count; ++i)
+      values.push_back(static_cast<std::uint32_t>(items[i]));
     XFree(data);
     offset += static_cast<long>(count);
     if (after == 0) break;
