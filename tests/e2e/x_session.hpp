@@ -1,0 +1,126 @@
+#pragma once
+// Driving a program on a private X server as a person would: an Xvfb of the test's own, the
+// program started on it, real input through xdotool, and the screen's pixels read back.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fern/color.hpp"
+
+typedef struct _XDisplay Display;
+typedef unsigned long XID;
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Polls `condition` every few milliseconds until it holds or `timeout` has passed.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// An Xvfb on a display number that nobody else uses, 1920 x 1080 x 24, killed on destruction.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  const std::string& Name() const { return name_; }  // e.g. ":417"
+  pid_t ServerPid() const { return server_; }
+  // The test's own connection.
+  Display* X() const { return display_; }
+
+ private:
+  std::string name_;
+  pid_t server_ = -1;
+  Display* display_ = nullptr;
+};
+
+// A process started on a display with its standard error collected; killed on destruction if
+// it is still running.
+class Process {
+ public:
+  Process(const std::string& path, const std::vector<std::string>& arguments,
+          const std::string& display);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  bool Running();
+  // The exit status once it ended within `timeout` (a signal counts as 128 + its number).
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::string StandardError();
+  // Processor time the process has used so far, in clock ticks.
+  long CpuTicks() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string stderr_path_;
+};
+
+// Runs a command to its end (e.g. xdotool) on `display`; its exit status.
+int Run(const std::vector<std::string>& command, const std::string& display);
+
+struct Rect {
+  int x, y, width, height;
+};
+
+// A picture read back from the screen, colours as 0x00BBGGRR.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<fern::Color> pixels;
+  fern::Color At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  bool operator==(const Picture&) const = default;
+};
+
+// The top-level window titled `title`, once it is mapped.
+std::optional<XID> FindMappedWindow(Display* x, const std::string& title,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Every top-level window that exists now, mapped or not.
+std::vector<XID> TopLevelWindows(Display* x);
+// The window's client area on the screen (absolute position and size).
+Rect ClientArea(Display* x, XID window);
+bool IsShown(Display* x, XID window);
+// `rect` of the window's client area as the screen shows it.
+Picture Capture(Display* x, XID window, Rect rect);
+// The 32-bit values of a property of type CARDINAL (e.g. _NET_WM_ICON).
+std::vector<std::uint32_t> CardinalProperty(Display* x, XID window, const char* name);
+std::string StringProperty(Display* x, XID window, const char* name);
+// WM_CLASS: the instance name and the class name.
+std::pair<std::string, std::string> WindowClass(Display* x, XID window);
+
+// Watches the screen for any window being mapped from its construction on.
+class MapWatch {
+ public:
+  explicit MapWatch(Display* x);
+  bool AnyWindowMapped();
+
+ private:
+  Display* x_;
+};
+
+// What a window manager does on the user's behalf.
+void ResizeWindow(Display* x, XID window, int width, int height);
+void Minimise(Display* x, XID window);  // unmaps
+void Restore(Display* x, XID window);   // maps again
+void GiveFocus(Display* x, XID window);
+void RequestClose(Display* x, XID window);  // WM_DELETE_WINDOW
+
+// Waits until the process has stopped working and `rect` of the window no longer changes.
+// False when that did not happen within the timeout.
+bool WaitUntilSettled(Display* x, const Process& process, XID window, Rect rect,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+}  // namespace e2e
