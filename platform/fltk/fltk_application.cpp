@@ -28,6 +28,15 @@ void FatalFromFltk(const char* format, ...) {
   std::exit(EXIT_FAILURE);
 }
 
+// The display went away (the server ended or the connection broke): nothing more can be drawn or
+// read, so the program ends at once with one sentence. Leaving by exit() would run destructors
+// that talk to the display again; Xlib would end the program anyway if this returned.
+int LostDisplay(Display* display) {
+  platform::ReportFatalError("lost the connection to the display \"" +
+                             std::string(DisplayString(display)) + "\".");
+  std::_Exit(EXIT_FAILURE);
+}
+
 }  // namespace
 
 void platform::ReportFatalError(std::string_view message) {
@@ -50,6 +59,7 @@ void TApplication::Initialize() {
     std::exit(EXIT_FAILURE);
   }
   fl_open_display(display);
+  XSetIOErrorHandler(LostDisplay);
   // Forms and buttons take the platform's face colour.
   Fl::background(clBtnFace & 0xFF, (clBtnFace >> 8) & 0xFF, (clBtnFace >> 16) & 0xFF);
   Fl::visible_focus(1);

@@ -150,6 +150,20 @@ VirtualDisplay::~VirtualDisplay() {
   }
 }
 
+void VirtualDisplay::KillServer() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+  display_ = nullptr;
+  if (server_ > 0) {
+    ::kill(server_, SIGKILL);
+    ::waitpid(server_, nullptr, 0);
+    // A killed server leaves its lock and socket behind, which would keep the number taken.
+    const std::string number = name_.substr(1);
+    ::unlink(("/tmp/.X" + number + "-lock").c_str());
+    ::unlink(("/tmp/.X11-unix/X" + number).c_str());
+  }
+  server_ = -1;
+}
+
 Process::Process(const std::string& path, const std::vector<std::string>& arguments,
                  const std::string& display) {
   char name[] = "/tmp/fern-e2e-stderr-XXXXXX";

@@ -38,6 +38,8 @@ class VirtualDisplay {
   pid_t ServerPid() const { return server_; }
   // The test's own connection.
   Display* X() const { return display_; }
+  // Ends the server at once, as a crash would, after closing the test's own connection.
+  void KillServer();
 
  private:
   std::string name_;

@@ -1,0 +1,281 @@
+// The window program under load and faults, on an X server of the test's own: a hundred presses
+// in a row, a close request and the server's death in the middle of a drawing, and the window
+// shrunk, maximised, minimised and restored around presses.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fern/fern_drawing.hpp"
+#include "fern/memory_canvas.hpp"
+#include "platform/tick_count.hpp"
+#include "process_status.hpp"
+#include "tests/e2e/x_session.hpp"
+#include "x_proxy.hpp"
+
+namespace fern_stress {
+namespace {
+
+using namespace e2e;
+
+constexpr fern::Color kFormColor = fern::RgbColor(240, 240, 240);
+constexpr Rect kPaintBox{8, 8, 624, 592};
+constexpr int kButtonX = 288 + 37;  // the middle of the button, in client coordinates
+constexpr int kButtonY = 600 + 12;
+constexpr std::uint64_t kMiB = 1024 * 1024;
+// Each point is at least four bytes on the wire.
+constexpr std::uint64_t kLeastBytesOfADrawing = 400'000 * 4;
+
+std::size_t CountOf(const Picture& picture, fern::Color color) {
+  return static_cast<std::size_t>(std::count(picture.pixels.begin(), picture.pixels.end(), color));
+}
+
+// The seed, among those the tick count passed through, whose press shows exactly `shown`: the
+// part `visible` of the paint box (in its own coordinates) as the screen has it.
+std::optional<std::uint32_t> SeedOfPicture(const Picture& shown, Rect visible, std::uint32_t first,
+                                           std::uint32_t last) {
+  const auto geometry = fern::DrawingGeometry::For(kPaintBox.width, kPaintBox.height);
+  for (std::uint32_t seed = first; seed != last + 1; ++seed) {
+    // The first points that fall in view rule out nearly every wrong seed cheaply.
+    fern::RandomSource random(seed);
+    fern::FernPoint point = fern::kFernStart;
+    bool plausible = true;
+    for (int i = 0, checked = 0; i < 20000 && checked < 1000 && plausible; ++i) {
+      point = fern::NextFernPoint(point, random.NextReal());
+      const fern::PixelPosition p = geometry.PixelFor(point);
+      const int x = p.x - visible.x, y = p.y - visible.y;
+      if (x < 0 || y < 0 || x >= visible.width || y >= visible.height) continue;
+      plausible = shown.At(x, y) == fern::kFernColor;
+      ++checked;
+    }
+    if (!plausible) continue;
+    fern::MemoryCanvas expected(kPaintBox.width, kPaintBox.height, kFormColor);
+    fern::PressFern(expected, kPaintBox.width, kPaintBox.height, seed);
+    bool same = true;
+    for (int y = 0; y < visible.height && same; ++y) {
+      for (int x = 0; x < visible.width && same; ++x) {
+        same = shown.At(x, y) == expected.PixelAt(visible.x + x, visible.y + y);
+      }
+    }
+    if (same) return seed;
+  }
+  return std::nullopt;
+}
+
+class FernWindowStress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    proxy_.emplace(display_.Name());
+    fern_.emplace(FERN_EXECUTABLE, std::vector<std::string>{}, proxy_->Name());
+    const auto found = FindMappedWindow(X(), "Form1");
+    ASSERT_TRUE(found) << "no window \"Form1\"; stderr: " << fern_->StandardError();
+    window_ = *found;
+  }
+
+  Display* X() const { return display_.X(); }
+
+  void Xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    ASSERT_EQ(e2e::Run(arguments, display_.Name()), 0);
+  }
+
+  // `clicks` clicks on the button, as fast as a person can.
+  void ClickButton(int clicks = 1) {
+    const Rect area = ClientArea(X(), window_);
+    Xdotool({"mousemove", std::to_string(area.x + kButtonX), std::to_string(area.y + kButtonY),
+             "click", "--repeat", std::to_string(clicks), "--delay", "15", "1"});
+  }
+
+  // Resizes and waits until the program has repainted what that uncovered.
+  void ResizeTo(int width, int height) {
+    ResizeWindow(X(), window_, width, height);
+    ASSERT_TRUE(WaitUntil([&] {
+      const Rect area = ClientArea(X(), window_);
+      if (area.width != width || area.height != height) return false;
+      const Picture view = Capture(X(), window_, Visible());
+      return CountOf(view, kFormColor) == view.pixels.size();
+    })) << "not repainted at " << width << " x " << height;
+  }
+
+  // The part of the paint box inside the client area, in window coordinates.
+  Rect Visible() {
+    const Rect area = ClientArea(X(), window_);
+    const int right = std::min(kPaintBox.x + kPaintBox.width, area.width);
+    const int bottom = std::min(kPaintBox.y + kPaintBox.height, area.height);
+    return {kPaintBox.x, kPaintBox.y, std::max(right - kPaintBox.x, 0),
+            std::max(bottom - kPaintBox.y, 0)};
+  }
+
+  // The program idle and the paint box, or the window's corner when none of it is in view,
+  // unchanging.
+  bool Settled() {
+    Rect watched = Visible();
+    if (watched.width == 0 || watched.height == 0) watched = {0, 0, 1, 1};
+    return WaitUntilSettled(X(), *fern_, window_, watched);
+  }
+
+  // The seed whose drawing the visible part of the paint box shows, among the tick counts from
+  // `first` to now.
+  std::optional<std::uint32_t> ShownSeed(std::uint32_t first) {
+    const Rect visible = Visible();
+    const Rect in_paint_box{0, 0, visible.width, visible.height};
+    return SeedOfPicture(Capture(X(), window_, visible), in_paint_box, first,
+                         platform::MillisecondTickCount());
+  }
+
+  VirtualDisplay display_;
+  std::optional<XProxy> proxy_;
+  std::optional<Process> fern_;
+  XID window_ = 0;
+};
+
+TEST_F(FernWindowStress, AHundredPressesAreAllHandledAndMemoryStaysPut) {
+  ResizeTo(640, 640);
+  // Ten presses one after the other tell what one drawing sends.
+  std::vector<std::uint64_t> sizes;
+  for (int press = 1; press <= 10; ++press) {
+    const std::uint64_t before = proxy_->RequestBytes();
+    ClickButton();
+    ASSERT_TRUE(WaitUntil([&] { return proxy_->RequestBytes() >= before + kLeastBytesOfADrawing; }))
+        << "press " << press << " was not handled";
+    ASSERT_TRUE(Settled());
+    sizes.push_back(proxy_->RequestBytes() - before);
+  }
+  const auto [smallest_at, largest_at] = std::minmax_element(sizes.begin(), sizes.end());
+  const std::uint64_t smallest = *smallest_at, largest = *largest_at;
+  // Beside the points' 1.6 MB, a press sends a few hundred bytes for redrawing the button, fewer
+  // when presses queue up and the button is redrawn once for several. With that slack, n presses
+  // send more than n - 1 drawings and less than n + 1 even at n = 90.
+  ASSERT_LT(largest - smallest, 4096u) << "drawings differ in size";
+  const std::uint64_t kSlack = 4096;
+  const std::uint64_t resident_after_10 = ResidentBytes(fern_->Pid()).value_or(0);
+  ASSERT_GT(resident_after_10, 0u);
+
+  // Ninety more in threes, fast enough that the later clicks come while a drawing runs.
+  const std::uint64_t start = proxy_->RequestBytes();
+  int presses = 0, sent_during_a_drawing = 0;
+  std::uint32_t last_group_tick = 0;
+  while (presses < 90) {
+    const std::uint64_t before = proxy_->RequestBytes();
+    last_group_tick = platform::MillisecondTickCount();
+    ClickButton(3);
+    presses += 3;
+    // Less than two drawings sent by the time the third click is in: it came while the drawing
+    // of an earlier one was still going on.
+    if (proxy_->RequestBytes() < before + 2 * smallest) ++sent_during_a_drawing;
+    const std::uint64_t least = static_cast<std::uint64_t>(presses) * (smallest - kSlack);
+    ASSERT_TRUE(WaitUntil([&] { return proxy_->RequestBytes() - start >= least; }, 30s))
+        << "after " << presses << " of the ninety presses, only "
+        << (proxy_->RequestBytes() - start) / largest << " drawings";
+    ASSERT_TRUE(Settled());
+  }
+  const std::uint64_t sent = proxy_->RequestBytes() - start;
+  EXPECT_GE(sent, 90 * (smallest - kSlack)) << "a press was lost";
+  EXPECT_LE(sent, 90 * (largest + kSlack)) << "a press drew more than once";
+  EXPECT_GT(sent_during_a_drawing, 0) << "no click came while a drawing ran";
+  EXPECT_TRUE(ShownSeed(last_group_tick)) << "the last picture is not one exact drawing";
+
+  const std::uint64_t resident_after_100 = ResidentBytes(fern_->Pid()).value_or(0);
+  EXPECT_LE(resident_after_100, resident_after_10 + kMiB)
+      << "after 10 presses " << resident_after_10 << " bytes, after 100 " << resident_after_100;
+  EXPECT_TRUE(fern_->Running());
+}
+
+TEST_F(FernWindowStress, ACloseRequestDuringADrawingLetsItFinishThenExitsWithZero) {
+  ResizeTo(640, 640);
+  std::uint64_t before = proxy_->RequestBytes();
+  ClickButton();
+  ASSERT_TRUE(WaitUntil([&] { return proxy_->RequestBytes() >= before + kLeastBytesOfADrawing; }));
+  ASSERT_TRUE(Settled());
+  const std::uint64_t drawing = proxy_->RequestBytes() - before;
+
+  // Three presses keep it drawing for a while; the request comes before the last one is done
+  // and is handled after all three, in the order they came.
+  before = proxy_->RequestBytes();
+  ClickButton(3);
+  RequestClose(X(), window_);
+  const std::uint64_t at_request = proxy_->RequestBytes() - before;
+  ASSERT_LT(at_request, 3 * drawing) << "the drawings were over before the request; no test";
+  EXPECT_EQ(fern_->WaitForExit(20s), 0);
+  EXPECT_EQ(fern_->StandardError(), "");
+  const std::uint64_t sent = proxy_->RequestBytes() - before;
+  EXPECT_GE(sent + 3 * 4096, 3 * drawing) << "the drawings stopped at " << sent << " of "
+                                          << 3 * drawing << " bytes";
+}
+
+TEST_F(FernWindowStress, TheServerDyingDuringADrawingEndsTheProgramWithOneSentence) {
+  ResizeTo(640, 640);
+  const std::uint64_t before = proxy_->RequestBytes();
+  ClickButton(3);
+  const std::uint64_t at_death = proxy_->RequestBytes() - before;
+  display_.KillServer();
+  ASSERT_LT(at_death, 3 * kLeastBytesOfADrawing) << "the drawings were over; no test";
+  const auto died = Clock::now();
+  const std::optional<int> status = fern_->WaitForExit(5s);
+  ASSERT_TRUE(status) << "still running " << fern_->CpuTicks() << " ticks after the server died";
+  EXPECT_LT(Clock::now() - died, 5s);
+  EXPECT_NE(*status, 0);
+  EXPECT_LT(*status, 128) << "ended by signal " << *status - 128;
+  const std::string error = fern_->StandardError();
+  EXPECT_EQ(error.rfind("fern: ", 0), 0u) << error;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+}
+
+TEST_F(FernWindowStress, ShrunkMaximisedMinimisedAndRestoredAroundPressesThePictureStaysExact) {
+  ResizeTo(640, 640);
+  std::uint32_t first = platform::MillisecondTickCount();
+  ClickButton();
+  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(ShownSeed(first));
+
+  // Down to one pixel, and a press there by keyboard: the button has the focus.
+  ResizeWindow(X(), window_, 1, 1);
+  GiveFocus(X(), window_);
+  Xdotool({"key", "space"});
+  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(fern_->Running());
+
+  // Part of the paint box in view: what shows is exactly that part of a drawing.
+  ResizeTo(400, 300);
+  first = platform::MillisecondTickCount();
+  GiveFocus(X(), window_);
+  Xdotool({"key", "space"});
+  ASSERT_TRUE(WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }));
+  ASSERT_TRUE(Settled());
+  EXPECT_TRUE(ShownSeed(first)) << "the part in view is not one exact drawing";
+
+  // Maximised: without a window manager, the whole screen.
+  Xdotool({"windowmove", std::to_string(window_), "0", "0"});
+  ResizeTo(1920, 1080);
+  first = platform::MillisecondTickCount();
+  ClickButton();
+  ASSERT_TRUE(WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }));
+  ASSERT_TRUE(Settled());
+  EXPECT_TRUE(ShownSeed(first)) << "maximised";
+
+  // Minimised in the middle of a drawing, restored, and pressed again.
+  const std::uint64_t before = proxy_->RequestBytes();
+  ClickButton();
+  ASSERT_TRUE(WaitUntil([&] { return proxy_->RequestBytes() > before + 16384; }));
+  Minimise(X(), window_);
+  ASSERT_TRUE(Settled());
+  Restore(X(), window_);
+  ASSERT_TRUE(WaitUntil([&] {
+    const Picture view = Capture(X(), window_, Visible());
+    return CountOf(view, kFormColor) == view.pixels.size();
+  })) << "restoring did not repaint the paint box";
+  first = platform::MillisecondTickCount();
+  ClickButton();
+  ASSERT_TRUE(WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }));
+  ASSERT_TRUE(Settled());
+  EXPECT_TRUE(ShownSeed(first)) << "after minimising and restoring";
+  EXPECT_TRUE(fern_->Running());
+}
+
+}  // namespace
+}  // namespace fern_stress

@@ -1,0 +1,38 @@
+#pragma once
+// A pass-through in front of an X server: programs started on its display reach the server
+// through it, and it counts the bytes of their requests. A press of the button sends 400,000
+// points, so the count tells how many drawings a program has sent, and whether one was sent whole.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace fern_stress {
+
+class XProxy {
+ public:
+  // Listens on a display number nobody else uses and forwards to `server_display` (":N").
+  explicit XProxy(const std::string& server_display);
+  ~XProxy();
+  XProxy(const XProxy&) = delete;
+  XProxy& operator=(const XProxy&) = delete;
+
+  const std::string& Name() const { return name_; }  // the display to give a program
+  // Bytes that the programs connected through the proxy have sent to the server so far.
+  std::uint64_t RequestBytes() const { return request_bytes_.load(); }
+
+ private:
+  void Forward();
+
+  std::string name_;
+  std::string socket_path_;
+  std::string server_socket_path_;
+  int listener_ = -1;
+  int abstract_listener_ = -1;
+  int stop_[2] = {-1, -1};
+  std::atomic<std::uint64_t> request_bytes_{0};
+  std::thread thread_;
+};
+
+}  // namespace fern_stress
