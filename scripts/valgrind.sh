@@ -13,8 +13,9 @@ fi
 # valgrind computes x87 extended precision in 64 bits, so the bit-exact orbit cannot hold under
 # it; everything else must.
 declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit')
-# Tests that need an X server are not unit tests; they run under the sanitizers instead.
-gui_pattern='^(e2e|gui|stress)_|_(e2e|gui|stress)_tests$'
+# The tests under an X server and the stress tests are not unit tests: they drive whole programs
+# for a while, which valgrind would slow down fifty-fold. They run under the sanitizers instead.
+gui_pattern='_(e2e|stress)_tests$'
 
 mkdir -p "$build/valgrind"
 pids=() names=()

@@ -116,6 +116,8 @@ void XProxy::Forward() {
       break;
     }
     if (watched[0].revents != 0) break;
+    // Links accepted below were not polled yet; they are read from in the next round.
+    const std::size_t polled = links.size();
     for (int i = 1; i <= 2; ++i) {
       if ((watched[i].revents & POLLIN) == 0) continue;
       const int client = accept4(watched[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -130,6 +132,10 @@ void XProxy::Forward() {
     // Either side closing ends the link: the server gone is what the program must notice.
     std::vector<Link> open;
     for (std::size_t l = 0; l < links.size(); ++l) {
+      if (l >= polled) {
+        open.push_back(links[l]);
+        continue;
+      }
       bool alive = true;
       for (int side = 0; side < 2 && alive; ++side) {
         const pollfd& p = watched[3 + 2 * l + side];
