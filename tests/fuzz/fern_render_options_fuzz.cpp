@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const ParseResult result = ParseOptions(args);
   if (const auto* options = std::get_if<RenderOptions>(&result)) {
-    const std::uint64_t pixels = static_cast<std::uint64_t>(options->width) *
-                                 static_cast<std::uint64_t>(options->height);
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(options->width) * static_cast<std::uint64_t>(options->height);
     if (options->width < 1 || options->height < 1 || pixels > kMaxPixels ||
         options->points > kMaxPoints || options->output.empty()) {
       __builtin_trap();

@@ -52,8 +52,8 @@ TEST_F(FernRenderStress, ABillionPointsStayInThePicturesMemoryAndASignalLeavesNo
   for (const int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal_number));
     const pid_t pid = Start({{FERN_RENDER_PATH, "--seed", "1", "--points", "1000000000", "--width",
-                              std::to_string(kSide), "--height", std::to_string(kSide),
-                              "--output", (dir_ / "fern.png").string()}});
+                              std::to_string(kSide), "--height", std::to_string(kSide), "--output",
+                              (dir_ / "fern.png").string()}});
 
     // The picture is cleared before the first point, so all of it is resident once drawing runs.
     std::uint64_t resident = 0;

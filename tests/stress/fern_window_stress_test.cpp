@@ -99,7 +99,8 @@ class FernWindowStress : public ::testing::Test {
       if (area.width != width || area.height != height) return false;
       const Picture view = Capture(X(), window_, Visible());
       return CountOf(view, kFormColor) == view.pixels.size();
-    })) << "not repainted at " << width << " x " << height;
+    })) << "not repainted at "
+        << width << " x " << height;
   }
 
   // The part of the paint box inside the client area, in window coordinates.
@@ -204,8 +205,8 @@ TEST_F(FernWindowStress, ACloseRequestDuringADrawingLetsItFinishThenExitsWithZer
   EXPECT_EQ(fern_->WaitForExit(20s), 0);
   EXPECT_EQ(fern_->StandardError(), "");
   const std::uint64_t sent = proxy_->RequestBytes() - before;
-  EXPECT_GE(sent + 3 * 4096, 3 * drawing) << "the drawings stopped at " << sent << " of "
-                                          << 3 * drawing << " bytes";
+  EXPECT_GE(sent + 3 * 4096, 3 * drawing)
+      << "the drawings stopped at " << sent << " of " << 3 * drawing << " bytes";
 }
 
 TEST_F(FernWindowStress, TheServerDyingDuringADrawingEndsTheProgramWithOneSentence) {
@@ -245,7 +246,8 @@ TEST_F(FernWindowStress, ShrunkMaximisedMinimisedAndRestoredAroundPressesThePict
   first = platform::MillisecondTickCount();
   GiveFocus(X(), window_);
   Xdotool({"key", "space"});
-  ASSERT_TRUE(WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }));
   ASSERT_TRUE(Settled());
   EXPECT_TRUE(ShownSeed(first)) << "the part in view is not one exact drawing";
 
@@ -254,7 +256,8 @@ TEST_F(FernWindowStress, ShrunkMaximisedMinimisedAndRestoredAroundPressesThePict
   ResizeTo(1920, 1080);
   first = platform::MillisecondTickCount();
   ClickButton();
-  ASSERT_TRUE(WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }));
   ASSERT_TRUE(Settled());
   EXPECT_TRUE(ShownSeed(first)) << "maximised";
 
@@ -271,7 +274,8 @@ TEST_F(FernWindowStress, ShrunkMaximisedMinimisedAndRestoredAroundPressesThePict
   })) << "restoring did not repaint the paint box";
   first = platform::MillisecondTickCount();
   ClickButton();
-  ASSERT_TRUE(WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }));
   ASSERT_TRUE(Settled());
   EXPECT_TRUE(ShownSeed(first)) << "after minimising and restoring";
   EXPECT_TRUE(fern_->Running());

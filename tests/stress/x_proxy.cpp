@@ -24,7 +24,8 @@ int Listen(const std::string& path, bool abstract) {
   address.sun_family = AF_UNIX;
   const std::size_t offset = abstract ? 1 : 0;
   std::memcpy(address.sun_path + offset, path.data(), path.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+  const auto length =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 16) != 0) {
     close(fd);
     return -1;
@@ -104,9 +105,8 @@ void XProxy::Forward() {
   std::vector<Link> links;
   std::vector<char> buffer(1 << 16);
   while (true) {
-    std::vector<pollfd> watched = {{stop_[0], POLLIN, 0},
-                                   {listener_, POLLIN, 0},
-                                   {abstract_listener_, POLLIN, 0}};
+    std::vector<pollfd> watched = {
+        {stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}, {abstract_listener_, POLLIN, 0}};
     for (const Link& link : links) {
       watched.push_back({link.client, POLLIN, 0});
       watched.push_back({link.server, POLLIN, 0});
