@@ -4,11 +4,11 @@ namespace platform::win32 {
 
 std::uint16_t X87ControlWord() {
   std::uint16_t control_word = 0;
-  asm volatile("fnstcw %0" : "=m"(control_word));
+  asm volatile("fnstcw %0" : "=m"(control_word) : : "memory");
   return control_word;
 }
 
-void SetX87ControlWord(std::uint16_t control_word) { asm volatile("fldcw %0" : : "m"(control_word)); }
+void SetX87ControlWord(std::uint16_t control_word) { asm volatile("fldcw %0" : : "m"(control_word) : "memory"); }
 
 bool EnsureExtendedPrecision() {
   const std::uint16_t current = X87ControlWord();
