@@ -116,7 +116,8 @@ VirtualScreen::VirtualScreen(int width, int height) {
     const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
     if (std::filesystem::exists(lock) || std::filesystem::exists(socket)) continue;
-    const std::string name = ":" + std::to_string(number);
+    std::string name = std::to_string(number);
+    name.insert(name.begin(), ':');
     const std::string log = "/dev/null";
     pid_ = Spawn({XVFB_PATH, name, "-screen", "0",
                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-noreset",
@@ -129,6 +130,7 @@ VirtualScreen::VirtualScreen(int width, int height) {
     }
     if (display_ != nullptr) {
       number_ = number;
+      display_name_ = name;
     } else if (!Reap(pid_, 0ms)) {
       kill(pid_, SIGKILL);
       Reap(pid_, 5s);

@@ -46,11 +46,12 @@ class VirtualScreen {
   VirtualScreen(const VirtualScreen&) = delete;
   VirtualScreen& operator=(const VirtualScreen&) = delete;
 
-  std::string Name() const { return ":" + std::to_string(number_); }
+  std::string Name() const { return display_name_; }
   ::Display* Connection() const { return display_; }
 
  private:
   int number_ = -1;
+  std::string display_name_;
   pid_t pid_ = -1;
   ::Display* display_ = nullptr;
 };
