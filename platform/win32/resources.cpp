@@ -31,9 +31,10 @@ std::optional<std::span<const std::uint8_t>> FindResourceData(TResourceType type
   if (name.empty()) return std::nullopt;
   HMODULE module = GetModuleHandleW(nullptr);
   HRSRC found = nullptr;
+  // A number is named by its decimal digits alone: "01" names no numbered resource.
   const bool numbered =
-      name.size() <= 5 && std::all_of(name.begin(), name.end(),
-                                      [](unsigned char c) { return std::isdigit(c) != 0; });
+      name.size() <= 5 && name[0] != '0' &&
+      std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
   if (numbered) {
     const unsigned long id = std::stoul(std::string(name));
     if (id > 0xFFFF) return std::nullopt;

@@ -10,6 +10,7 @@
 
 #include "fern/fern_iteration.hpp"
 #include "fern/random_source.hpp"
+#include "tests/win32/resource_lookup_cases.hpp"
 #include "tests/win32/session.hpp"
 
 namespace wine_test {
@@ -64,6 +65,14 @@ TEST_F(Startup, ArithmeticIsTheSameExtendedPrecisionAsOnLinux) {
   EXPECT_NE(degraded, exact) << "53-bit precision should change the points";
   EXPECT_EQ(repaired_changed, 1);
   EXPECT_EQ(repaired, exact);
+}
+
+TEST_F(Startup, ResourcesAreFoundAsFromTheLinuxResourceTable) {
+  std::string windows = session_->wine.Run(RESOURCE_LOOKUP_EXE);
+  std::erase(windows, '\r');
+  const std::string linux_table = lookup_cases::Report();
+  EXPECT_EQ(windows, linux_table);
+  EXPECT_NE(linux_table.find("0 261 "), std::string::npos) << "TFORM1 not found:\n" << linux_table;
 }
 
 TEST_F(Startup, MissingFormDescriptionIsReportedInABoxAndOnStandardErrorAndFails) {
