@@ -136,13 +136,19 @@ class Window : public ::testing::Test {
             client_.y + kButton.y + kButton.height / 2);
   }
   Picture Client() { return WaitForStill(X(), client_, 500ms, 60s); }
+  // What the client area shows once `act` has changed it and the change has come to rest.
+  template <class Act>
+  Picture ClientAfter(Act act) {
+    const Picture before = Capture(X(), client_);
+    act();
+    WaitForChange(X(), client_, before, 60s);
+    return Client();
+  }
 
   // Presses the button and returns the picture with the seed that the press must have used.
   std::pair<Picture, std::optional<std::uint32_t>> PressAndMatch() {
     const std::uint32_t before = session_->wine.TickCount();
-    ClickButton();
-    std::this_thread::sleep_for(300ms);
-    Picture client = Client();
+    Picture client = ClientAfter([this] { ClickButton(); });
     const std::uint32_t after = session_->wine.TickCount();
     Picture box = Crop(client, kPaintBox);
     return {client, SeedOfPicture(box, before, after)};
@@ -213,24 +219,24 @@ TEST_F(Window, SpaceAndEnterPressTheFocusedButton) {
   Enlarge();
   const std::uint32_t face = Client().At(0, 0);
   // The button is the only tab stop: Tab leaves the focus on it.
-  Type({"Tab", "space"});
-  EXPECT_GT(CountOf(Crop(Client(), kPaintBox), kFern), 20'000) << "Space pressed nothing";
+  const Picture spaced = ClientAfter([this] { Type({"Tab", "space"}); });
+  EXPECT_GT(CountOf(Crop(spaced, kPaintBox), kFern), 20'000) << "Space pressed nothing";
   // Minimised and restored, the form is repainted in its colour.
-  Type({"alt+space", "n", "alt+space", "r"});
-  const Picture cleared = Crop(Client(), kPaintBox);
-  ASSERT_EQ(CountOf(cleared, face), kPaintBox.width * kPaintBox.height);
-  Type({"Return"});
-  EXPECT_GT(CountOf(Crop(Client(), kPaintBox), kFern), 20'000) << "Enter pressed nothing";
+  const Picture cleared = ClientAfter([this] { Type({"alt+space", "n", "alt+space", "r"}); });
+  ASSERT_EQ(CountOf(Crop(cleared, kPaintBox), face), kPaintBox.width * kPaintBox.height);
+  const Picture entered = ClientAfter([this] { Type({"Return"}); });
+  EXPECT_GT(CountOf(Crop(entered, kPaintBox), kFern), 20'000) << "Enter pressed nothing";
 }
 
 TEST_F(Window, HidingAndShowingTheWindowErasesTheFern) {
   Enlarge();
   const std::uint32_t face = Client().At(0, 0);
-  ClickButton();
-  ASSERT_GT(CountOf(Crop(Client(), kPaintBox), kFern), 20'000);
-  Type({"alt+space", "n"});  // minimise from the window menu
-  Type({"alt+space", "r"});  // and restore
-  const Picture client = Client();
+  const Picture drawn = ClientAfter([this] { ClickButton(); });
+  ASSERT_GT(CountOf(Crop(drawn, kPaintBox), kFern), 20'000);
+  const Picture client = ClientAfter([this] {
+    Type({"alt+space", "n"});  // minimise from the window menu
+    Type({"alt+space", "r"});  // and restore
+  });
   EXPECT_EQ(CountOf(Crop(client, kPaintBox), face), kPaintBox.width * kPaintBox.height)
       << "something of the fern survived the repaint";
   ExpectOnlyPaintBoxDrawn(client, face);

@@ -202,6 +202,17 @@ std::optional<std::pair<::Window, Rect>> WaitForWindow(::Display* display, const
   return std::nullopt;
 }
 
+Picture WaitForChange(::Display* display, Rect area, const Picture& before,
+                      std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  Picture now = Capture(display, area);
+  while (now.pixels == before.pixels && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    now = Capture(display, area);
+  }
+  return now;
+}
+
 Picture WaitForStill(::Display* display, Rect area, std::chrono::milliseconds settle,
                      std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -74,6 +74,9 @@ std::optional<std::pair<::Window, Rect>> FindWindow(::Display* display, const st
 // Waits for such a window to be mapped.
 std::optional<std::pair<::Window, Rect>> WaitForWindow(::Display* display, const std::string& name,
                                                        std::chrono::milliseconds timeout);
+// Waits until the area shows something other than `before`; returns what it shows then.
+Picture WaitForChange(::Display* display, Rect area, const Picture& before,
+                      std::chrono::milliseconds timeout);
 // Waits until the area shows the same picture twice, `settle` apart.
 Picture WaitForStill(::Display* display, Rect area, std::chrono::milliseconds settle,
                      std::chrono::milliseconds timeout);
