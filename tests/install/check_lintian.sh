@@ -6,6 +6,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 deb=$1
 
-out=$(lintian --fail-on error,warning --display-info --no-tag-display-limit "$deb" 2>&1) ||
+out=$(lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" 2>&1) ||
   fail "lintian finds faults in the package:"$'\n'"$out"
+# CI runs as root, which lintian merely frowns upon.
+out=$(grep -v 'running with root privileges' <<<"$out" || true)
 echo "lintian: ${out:-no findings}"
