@@ -65,18 +65,39 @@ void ClearPaintBox(C& canvas, std::int32_t width, std::int32_t height) {
   canvas.FillRect(0, 0, width, height);
 }
 
+// One drawing in progress: the geometry, the random source and the current point, so that a long
+// drawing can be plotted in pieces (to report progress or stop between them) with exactly the
+// pixels of one uninterrupted run.
+class FernDrawing {
+ public:
+  FernDrawing(std::int32_t width, std::int32_t height, std::uint32_t seed)
+      : geometry_(DrawingGeometry::For(width, height)), random_(seed) {}
+
+  // Plots the next `points` points of the fern, over whatever the canvas shows.
+  template <FernCanvas C>
+  void Plot(C& canvas, std::uint64_t points) {
+    // Locals rather than members in the loop, so that nothing forces them through memory.
+    const DrawingGeometry geometry = geometry_;
+    FernPoint point = point_;
+    for (std::uint64_t i = 0; i < points; ++i) {
+      point = NextFernPoint(point, random_.NextReal());
+      const PixelPosition pixel = geometry.PixelFor(point);
+      canvas.SetPixel(pixel.x, pixel.y, kFernColor);
+    }
+    point_ = point;
+  }
+
+ private:
+  DrawingGeometry geometry_;
+  RandomSource random_;
+  FernPoint point_ = kFernStart;
+};
+
 // Plots `points` points of the fern from the start point, over whatever the canvas shows.
 template <FernCanvas C>
 void DrawFernPoints(C& canvas, std::int32_t width, std::int32_t height, std::uint32_t seed,
                     std::uint64_t points = kPointsPerDrawing) {
-  const DrawingGeometry geometry = DrawingGeometry::For(width, height);
-  RandomSource random(seed);
-  FernPoint point = kFernStart;
-  for (std::uint64_t i = 0; i < points; ++i) {
-    point = NextFernPoint(point, random.NextReal());
-    const PixelPosition pixel = geometry.PixelFor(point);
-    canvas.SetPixel(pixel.x, pixel.y, kFernColor);
-  }
+  FernDrawing(width, height, seed).Plot(canvas, points);
 }
 
 // One press of the button, with the seed given: the paint box turns black, then the fern.

@@ -151,6 +151,14 @@ TEST(DrawFernPoints, SameSeedSamePicture) {
   EXPECT_NE(a.pixels, c.pixels);
 }
 
+TEST(FernDrawing, PlottingInPiecesDrawsTheSamePixelsAsOneRun) {
+  RecordingCanvas whole, pieces;
+  DrawFernPoints(whole, 624, 592, 31, 10000);
+  FernDrawing drawing(624, 592, 31);
+  for (std::uint64_t piece : {0u, 1u, 999u, 4000u, 5000u}) drawing.Plot(pieces, piece);
+  EXPECT_EQ(pieces.pixels, whole.pixels);
+}
+
 TEST(PressFern, FillsThePaintBoxBlackThenDraws) {
   RecordingCanvas canvas;
   PressFern(canvas, 624, 592, 9);

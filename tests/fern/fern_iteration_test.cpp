@@ -62,7 +62,7 @@ TEST(NextFernPoint, StemMapLandsOnTheStemLine) {
   }
 }
 
-// The orbit from seed 1, computed apart from this code with exact rational arithmetic rounded to
+// The orbit from seed 1, computed apart from this code by exact_model.py: exact rationals rounded to
 // a 64-bit mantissa at every step (and to 53 bits when stored). Computed in doubles throughout,
 // the orbit already differs at the third point.
 TEST(FernOrbit, FollowsTheExtendedPrecisionModelToTheBit) {
@@ -86,8 +86,20 @@ TEST(FernOrbit, FollowsTheExtendedPrecisionModelToTheBit) {
     p = NextFernPoint(p, source.NextReal());
     EXPECT_EQ(p, expected[i]) << "point " << i + 1;
   }
-  for (std::size_t i = std::size(expected); i < 10000; ++i) p = NextFernPoint(p, source.NextReal());
-  EXPECT_EQ(p, (FernPoint{-0x1.4bebbc1b096f7p-2, 0x1.3fbf00aab90a6p+2})) << "point 10000";
+  // Further along the orbit of one whole drawing.
+  const struct {
+    std::size_t number;
+    FernPoint point;
+  } later[] = {
+      {10000, {-0x1.4bebbc1b096f7p-2, 0x1.3fbf00aab90a6p+2}},
+      {100000, {-0x1.3f434b6d093cbp+1, 0x1.267f68a746011p+2}},
+      {400000, {0x1.4291f103954ecp-1, 0x1.5436a1e6d9e43p+1}},
+  };
+  std::size_t done = std::size(expected);
+  for (const auto& check : later) {
+    for (; done < check.number; ++done) p = NextFernPoint(p, source.NextReal());
+    EXPECT_EQ(p, check.point) << "point " << check.number;
+  }
 }
 
 TEST(RandomSource, MatchesTheReferenceGenerator) {

@@ -1,0 +1,24 @@
+#pragma once
+// Reads a PNG file back with libpng, as any viewer would, for comparison with what was drawn.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fern_render_test {
+
+struct PngFile {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int bit_depth = 0;
+  int color_type = 0;
+  std::vector<std::uint8_t> rgb;  // rows top first, three bytes a pixel, when 8-bit RGB
+  std::map<std::string, std::string> texts;
+};
+
+// Nothing if the file is missing or not a valid PNG.
+std::optional<PngFile> ReadPng(const std::string& path);
+
+}  // namespace fern_render_test
