@@ -1,0 +1,65 @@
+// The application object on X: the connection to the display and FLTK's event loop.
+
+#include <X11/Xlib.h>
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/backend.hpp"
+#include "platform/forms.hpp"
+#include "platform/graphics.hpp"
+
+struct TApplication::Native {};
+
+namespace {
+
+// FLTK's own fatal errors (a lost connection to the display, say) are reported as ours are.
+void FatalFromFltk(const char* format, ...) {
+  char message[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(message, sizeof message, format, arguments);
+  va_end(arguments);
+  platform::ReportFatalError(message);
+  std::exit(EXIT_FAILURE);
+}
+
+}  // namespace
+
+void platform::ReportFatalError(std::string_view message) {
+  std::fprintf(stderr, "fern: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+}
+
+TApplication::TApplication() : TComponent(nullptr), native_(std::make_unique<Native>()) {}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize() {
+  Fl::fatal = FatalFromFltk;
+  // Opened here rather than by FLTK, which would end the program with a message of its own.
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    const std::string name = XDisplayName(nullptr);
+    platform::ReportFatalError(name.empty()
+                                   ? "cannot open display: DISPLAY is not set."
+                                   : "cannot open display \"" + name + "\".");
+    std::exit(EXIT_FAILURE);
+  }
+  fl_open_display(display);
+  // Forms and buttons take the platform's face colour.
+  Fl::background(clBtnFace & 0xFF, (clBtnFace >> 8) & 0xFF, (clBtnFace >> 16) & 0xFF);
+  Fl::visible_focus(1);
+}
+
+void TApplication::Run() {
+  if (main_form_ == nullptr) return;
+  main_form_->Show();
+  // Runs until the last window is closed; closing the main form closes the only one.
+  Fl::run();
+}

@@ -1,0 +1,147 @@
+#include "platform/fltk/fltk_form.hpp"
+
+#include <X11/Xutil.h>
+
+#include <FL/Enumerations.H>
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/controls.hpp"
+
+namespace platform::fltk {
+
+namespace {
+
+// A push button that Space and Enter press while it has the keyboard focus.
+class PushButton : public Fl_Button {
+ public:
+  PushButton(TButton& button)
+      : Fl_Button(button.Left, button.Top, button.Width, button.Height), button_(button) {
+    copy_label(button.Caption.c_str());
+    callback([](Fl_Widget*, void* self) { static_cast<PushButton*>(self)->Press(); }, this);
+  }
+
+  int handle(int event) override {
+    if (event == FL_KEYBOARD && Fl::focus() == this &&
+        (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) &&
+        !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META))) {
+      Press();
+      return 1;
+    }
+    return Fl_Button::handle(event);
+  }
+
+ private:
+  void Press() {
+    button_.Click();
+    // Whatever the handler drew leaves the client now, not at the next event.
+    XFlush(fl_display);
+  }
+
+  TButton& button_;
+};
+
+}  // namespace
+
+// Single-buffered, so that drawing into the X window is what shows; no widget is resizable, so
+// the controls stay where they are whatever happens to the window.
+class FormWindow : public Fl_Window {
+ public:
+  explicit FormWindow(TForm& form)
+      : Fl_Window(form.Left, form.Top, form.Width, form.Height), form_(form) {
+    copy_label(form.Caption.c_str());
+    xclass(FERN_APP_ID);
+    std::vector<TButton*> buttons;
+    for (TControl* control : form.Controls()) {
+      if (auto* button = dynamic_cast<TButton*>(control)) buttons.push_back(button);
+    }
+    // The keyboard focus visits the buttons in their tab order; equal orders keep child order.
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const TButton* a, const TButton* b) { return a->TabOrder < b->TabOrder; });
+    for (TButton* button : buttons) add(new PushButton(*button));
+    end();
+    resizable(nullptr);
+    size_range(1, 1);
+    callback([](Fl_Widget*, void* self) { static_cast<FormWindow*>(self)->form_.Close(); }, this);
+  }
+
+ private:
+  TForm& form_;
+};
+
+FltkFormHandle::FltkFormHandle(TForm& form) : form_(form), window_(new FormWindow(form)) {}
+
+FltkFormHandle::~FltkFormHandle() {
+  if (gc_ != nullptr) XFreeGC(fl_display, gc_);
+  delete window_;
+}
+
+void FltkFormHandle::Show() {
+  const bool first = !window_->shown();
+  window_->show();
+  if (!first) return;
+  Window xid = fl_xid(window_);
+  // The window gets WM_CLASS "name", "Name" from FLTK; the desktop id is used as it stands.
+  std::string app_id = FERN_APP_ID;
+  XClassHint class_hint{app_id.data(), app_id.data()};
+  XSetClassHint(fl_display, xid, &class_hint);
+  // FLTK keeps a bordered window's top-left below an assumed title bar when mapping it; the form
+  // goes exactly where it was designed, and window managers are told the place was asked for.
+  XMoveWindow(fl_display, xid, form_.Left, form_.Top);
+  XSizeHints* hints = XAllocSizeHints();
+  long supplied = 0;
+  XGetWMNormalHints(fl_display, xid, hints, &supplied);
+  hints->flags |= USPosition | PPosition;
+  hints->x = form_.Left;
+  hints->y = form_.Top;
+  XSetWMNormalHints(fl_display, xid, hints);
+  XFree(hints);
+  if (Fl_Widget* first_control = window_->children() > 0 ? window_->child(0) : nullptr) {
+    first_control->take_focus();
+  }
+  XFlush(fl_display);
+}
+
+void FltkFormHandle::Hide() { window_->hide(); }
+
+Window FltkFormHandle::XWindow() const { return window_->shown() ? fl_xid(window_) : None; }
+
+GC FltkFormHandle::DrawingContext(TColor color, const XRectangle& clip) {
+  if (gc_ == nullptr) {
+    XGCValues values{};
+    values.foreground = fl_xpixel(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    gc_ = XCreateGC(fl_display, XWindow(), GCForeground, &values);
+    gc_color_ = color;
+    XRectangle whole = clip;
+    XSetClipRectangles(fl_display, gc_, 0, 0, &whole, 1, YXBanded);
+    gc_clip_ = clip;
+    return gc_;
+  }
+  if (color != gc_color_) {
+    XSetForeground(fl_display, gc_,
+                   fl_xpixel(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    gc_color_ = color;
+  }
+  if (clip.x != gc_clip_.x || clip.y != gc_clip_.y || clip.width != gc_clip_.width ||
+      clip.height != gc_clip_.height) {
+    XRectangle whole = clip;
+    XSetClipRectangles(fl_display, gc_, 0, 0, &whole, 1, YXBanded);
+    gc_clip_ = clip;
+  }
+  return gc_;
+}
+
+}  // namespace platform::fltk
+
+void TForm::Show() {
+  if (Handle() == nullptr) SetHandle(std::make_unique<platform::fltk::FltkFormHandle>(*this));
+  static_cast<platform::fltk::FltkFormHandle*>(Handle())->Show();
+}
+
+void TForm::Close() {
+  if (Handle() != nullptr) static_cast<platform::fltk::FltkFormHandle*>(Handle())->Hide();
+}
