@@ -35,12 +35,11 @@ Key() { sed -n "s/^$1=//p" "$entry"; }
 # The metainfo names the entry it describes and carries the project's one version.
 metainfo="$dir/share/metainfo/$id.metainfo.xml"
 [ -f "$metainfo" ] || fail "metainfo is missing: $metainfo"
-[ "$(xmllint --xpath 'string(/component/id)' "$metainfo")" = "$id" ] ||
-  fail "metainfo id is not $id"
-[ "$(xmllint --xpath 'string(/component/launchable)' "$metainfo")" = "$id.desktop" ] ||
+grep -qF "<id>$id</id>" "$metainfo" || fail "metainfo id is not $id"
+grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "metainfo does not launch $id.desktop"
-[ "$(xmllint --xpath 'string(/component/releases/release[1]/@version)' "$metainfo")" = "$version" ] ||
-  fail "metainfo's latest release is not $version"
+latest=$(grep -oE '<release [^>]*version="[^"]*"' "$metainfo" | head -n 1 | sed -E 's/.*version="([^"]*)"/\1/')
+[ "$latest" = "$version" ] || fail "metainfo's latest release is '$latest', not $version"
 
 for page in fern fern-render; do
   man_page="$dir/share/man/man1/$page.1.gz"

@@ -19,7 +19,8 @@ for page in fern fern-render; do
   [[ "$whatis" == *": \"$page - "* ]] || fail "unexpected whatis entry for $page.1: $whatis"
 done
 
-text=$(MANWIDTH=200 man -l "$man1/fern-render.1.gz" 2>/dev/null | col -b)
+# Plain text, without the overstrikes or escapes that mark bold and italic.
+text=$(zcat "$man1/fern-render.1.gz" | groff -man -Tascii -P-cbou -rLL=200n 2>/dev/null)
 options=$("$dir/bin/fern-render" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
 [ -n "$options" ] || fail "fern-render --help lists no options"
 for option in $options; do
