@@ -12,17 +12,20 @@ program=${FERN_PROGRAM:-build/bin/fern}
 work=$(mktemp -d)
 xvfb_pid="" fern_pid=""
 cleanup() {
-  [ -n "$fern_pid" ] && kill "$fern_pid" 2>/dev/null && wait "$fern_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  for pid in $fern_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 # A display number that no other X server holds, and -noreset so that the server outlives the
-# short-lived clients (xdotool, xwd) this script connects.
+# short-lived clients (xdotool, xwd) this script connects. The window opens at (1024, 17): the
+# screen is wide enough to hold it enlarged.
 for n in $(shuf -i 200-899 -n 40); do
   [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
-  Xvfb ":${n}" -noreset -nolisten tcp -screen 0 1280x1024x24 >/dev/null 2>&1 &
+  Xvfb ":${n}" -noreset -nolisten tcp -screen 0 1920x1080x24 >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     DISPLAY=":${n}" xdpyinfo >/dev/null 2>&1 && break
@@ -33,7 +36,9 @@ for n in $(shuf -i 200-899 -n 40); do
     export DISPLAY=":${n}"
     break
   fi
-  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
 done
 [ -n "$xvfb_pid" ] || { echo "screenshot.sh: could not start Xvfb" >&2; exit 1; }
 

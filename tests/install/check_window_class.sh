@@ -10,7 +10,7 @@ dir=$1 id=$2
 StartXvfb
 "$dir/bin/fern" &
 fern_pid=$!
-trap 'kill "$fern_pid" 2>/dev/null; wait "$fern_pid" 2>/dev/null; kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null' EXIT
+trap 'StopProcess "$fern_pid"; StopXvfb' EXIT
 
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) ||
   fail "the installed fern showed no window named Form1"
