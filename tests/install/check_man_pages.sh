@@ -19,12 +19,11 @@ for page in fern fern-render; do
   [[ "$whatis" == *": \"$page - "* ]] || fail "unexpected whatis entry for $page.1: $whatis"
 done
 
-# Plain text, without the overstrikes or escapes that mark bold and italic.
-text=$(zcat "$man1/fern-render.1.gz" | groff -man -Tascii -P-cbou -rLL=200n 2>/dev/null)
+# The terms of the page's tagged paragraphs (the line after each .TP), as plain text.
+terms=$(zcat "$man1/fern-render.1.gz" | sed -n '/^\.TP/{n;p}' | sed -E 's/\\f[BIRP]//g; s/\\-/-/g')
 options=$("$dir/bin/fern-render" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
 [ -n "$options" ] || fail "fern-render --help lists no options"
 for option in $options; do
-  grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$text" ||
-    fail "fern-render.1 does not document $option"
+  grep -qE -- "^$option( |$)" <<<"$terms" || fail "fern-render.1 has no paragraph on $option"
 done
 echo "manual pages render cleanly and cover: $(echo $options)"

@@ -16,8 +16,8 @@ Field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(Field Description | wc -l)" -gt 2 ] || fail "package has no extended description"
 
 depends=$(Field Depends)
-# The renderer links libpng and the C++ run time; the window program links FLTK.
-for library in libc6 libstdc++6 libpng16-16 libfltk1.3; do
+# The renderer links libpng and the C++ run time; the window program links FLTK and Xlib.
+for library in libc6 libstdc++6 libpng16-16 libfltk1.3 libx11-6; do
   [[ ", $depends" == *", $library "* || ", $depends" == *", $library,"* || ", $depends" == *", $library" ]] ||
     fail "package does not depend on $library: $depends"
 done
