@@ -148,8 +148,9 @@ class Reader {
     }
   }
 
-  std::uint8_t Byte(const Where& where) {
-    Need(1, where, pos_);
+  // `start` is where the piece being read begins, which a message about it names.
+  std::uint8_t Byte(const Where& where, std::size_t start) {
+    Need(1, where, start);
     return stream_[pos_++];
   }
 
@@ -168,15 +169,15 @@ class Reader {
     return s;
   }
 
-  std::string ShortString(const Where& where) {
-    const std::size_t start = pos_;
-    const std::uint8_t length = Byte(where);
+  std::string ShortString(const Where& where, std::size_t start) {
+    const std::uint8_t length = Byte(where, start);
     return Bytes(length, where, start);
   }
+  std::string ShortString(const Where& where) { return ShortString(where, pos_); }
 
   form::Value Value(const Where& where) {
     const std::size_t start = pos_;
-    const auto tag = static_cast<ValueTag>(Byte(where));
+    const auto tag = static_cast<ValueTag>(Byte(where, start));
     switch (tag) {
       case ValueTag::kInt8:
         return static_cast<std::int64_t>(static_cast<std::int8_t>(Little(1, where, start)));
@@ -187,7 +188,7 @@ class Reader {
       case ValueTag::kInt64:
         return static_cast<std::int64_t>(Little(8, where, start));
       case ValueTag::kString: {
-        const std::size_t length = Byte(where);
+        const std::size_t length = Byte(where, start);
         return Bytes(length, where, start);
       }
       case ValueTag::kLString:
@@ -199,7 +200,7 @@ class Reader {
         return Bytes(static_cast<std::size_t>(length), where, start);
       }
       case ValueTag::kIdent: {
-        std::string name = ShortString(where);
+        std::string name = ShortString(where, start);
         if (name.empty()) Fail(where.component, where.property, start, "the identifier is empty");
         return Identifier{std::move(name)};
       }
