@@ -54,8 +54,18 @@ struct DrawingGeometry {
             static_cast<std::int32_t>(static_cast<std::uint64_t>(y))};
   }
 
-  // The default floating-point environment rounds to nearest, halves to even.
-  static std::int64_t RoundHalfEven(long double v) { return std::llrint(v); }
+  // The default floating-point environment rounds to nearest, halves to even. std::llrint is the
+  // x87 fistp, but compilers call the library for it (it may set errno); the drawing does this
+  // twice a point, so the instruction is written out where the compiler allows it.
+  static std::int64_t RoundHalfEven(long double v) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    std::int64_t rounded;
+    asm("fistpll %0" : "=m"(rounded) : "t"(v) : "st");
+    return rounded;
+#else
+    return std::llrint(v);
+#endif
+  }
 };
 
 // The paint box turns black: the first half of a press.

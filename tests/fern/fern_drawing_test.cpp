@@ -88,6 +88,19 @@ TEST(DrawingGeometry, RoundsHalvesToEven) {
   }
 }
 
+TEST(DrawingGeometry, RoundingAgreesWithTheLibrarysLlrintEverywhere) {
+  const long double cases[] = {0.5L,    1.5L,      2.5L,      -0.5L,     -1.5L,   -2.5L,
+                               0.0L,    -0.0L,     0x1p62L,   -0x1p63L,  0x1p63L, 1e30L,
+                               -1e30L,  0x1.8p-1L, 123456.5L, -7.4999999999999999L};
+  for (long double v : cases) EXPECT_EQ(DrawingGeometry::RoundHalfEven(v), std::llrint(v)) << v;
+  std::mt19937_64 random(8);
+  for (int i = 0; i < 100000; ++i) {
+    const long double v = static_cast<long double>(static_cast<std::int64_t>(random())) /
+                          static_cast<long double>(std::uint64_t{1} << (random() % 64));
+    ASSERT_EQ(DrawingGeometry::RoundHalfEven(v), std::llrint(v)) << v;
+  }
+}
+
 TEST(DrawingGeometry, PassesOnTheLow32BitsOfThe64BitSums) {
   const DrawingGeometry g{INT32_MAX, INT32_MIN, 1};
   EXPECT_EQ(g.PixelFor({1.0, 0.0}), (PixelPosition{INT32_MIN, INT32_MIN + 35}));

@@ -64,7 +64,9 @@ Finished RunProgram(const Launch& launch) {
   return finished;
 }
 
-pid_t Start(const Launch& launch) { return Spawn(launch, -1, launch.stderr_fd); }
+pid_t Start(const Launch& launch) {
+  return Spawn(launch, -1, launch.stderr_fd);
+}
 
 bool WaitFor(pid_t pid, double seconds, int& wait_status) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

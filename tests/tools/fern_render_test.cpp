@@ -2,13 +2,12 @@
 // does with bad input, unwritable outputs and signals.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <csignal>
@@ -41,7 +40,8 @@ class FernRender : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+      if (entry.is_directory())
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
     }
     fs::remove_all(dir_);
   }
@@ -103,9 +103,9 @@ TEST_F(FernRender, WritesThePictureOfOnePressWithItsSettings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = Path("fern.png");
-    const Finished run = Render({"--seed", std::to_string(c.seed), "--width",
-                                 std::to_string(c.width), "--height", std::to_string(c.height),
-                                 "--points", std::to_string(c.points), "--output", file});
+    const Finished run =
+        Render({"--seed", std::to_string(c.seed), "--width", std::to_string(c.width), "--height",
+                std::to_string(c.height), "--points", std::to_string(c.points), "--output", file});
     ASSERT_TRUE(run.Exited(0)) << run.err;
     EXPECT_EQ(run.out, "seed " + std::to_string(c.seed) + "\n");
     EXPECT_EQ(run.err, "");
@@ -118,10 +118,10 @@ TEST_F(FernRender, WritesThePictureOfOnePressWithItsSettings) {
     EXPECT_EQ(png->bit_depth, 8);
     EXPECT_EQ(png->color_type, PNG_COLOR_TYPE_RGB);
     EXPECT_TRUE(png->rgb == PressedPicture(c.width, c.height, c.seed, c.points));
-    EXPECT_EQ(png->texts.at("Comment"),
-              "fern-render --seed " + std::to_string(c.seed) + " --width " +
-                  std::to_string(c.width) + " --height " + std::to_string(c.height) +
-                  " --points " + std::to_string(c.points));
+    EXPECT_EQ(png->texts.at("Comment"), "fern-render --seed " + std::to_string(c.seed) +
+                                            " --width " + std::to_string(c.width) + " --height " +
+                                            std::to_string(c.height) + " --points " +
+                                            std::to_string(c.points));
     EXPECT_EQ(png->texts.at("Software"), "fern-render " FERN_VERSION);
   }
 }
@@ -154,7 +154,8 @@ TEST_F(FernRender, HelpAndVersion) {
   const Finished help = Render({"--help"});
   EXPECT_TRUE(help.Exited(0));
   EXPECT_TRUE(help.out.starts_with("Usage: fern-render [OPTION]... --output FILE\n")) << help.out;
-  for (const char* option : {"--seed", "--width", "--height", "--points", "--output", "--version"}) {
+  for (const char* option :
+       {"--seed", "--width", "--height", "--points", "--output", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const Finished version = Render({"--version"});
@@ -170,7 +171,8 @@ TEST_F(FernRender, BadInputIsOneSentenceStatusTwoAndNoFile) {
   } cases[] = {
       {{"--colour", "red"}, "unrecognised option \"--colour\"."},
       {{"-s", "5"}, "unrecognised option \"-s\"."},
-      {{"picture.png"}, "unexpected argument \"picture.png\"; the file to write goes after --output."},
+      {{"picture.png"},
+       "unexpected argument \"picture.png\"; the file to write goes after --output."},
       {{"--seed", "1", "--seed", "2"}, "--seed is given more than once."},
       {{"--output=other.png"}, "--output is given more than once."},
       {{"--points"}, "--points needs a value."},
@@ -234,7 +236,8 @@ TEST_F(FernRender, UnwritableOutputIsStatusOneAndLeavesNoFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    const Finished run = RunProgram({{kProgram, "--seed", "1", "--output", c.output}, -1, c.unprivileged});
+    const Finished run =
+        RunProgram({{kProgram, "--seed", "1", "--output", c.output}, -1, c.unprivileged});
     if (run.Exited(126)) GTEST_SKIP() << "an unprivileged user cannot reach " << kProgram;
     EXPECT_TRUE(run.Exited(1));
     EXPECT_EQ(run.err, "fern-render: cannot write \"" + c.output + "\": " + c.reason + ".\n");
@@ -268,7 +271,8 @@ TEST_F(FernRender, ASignalDuringARenderLeavesNoFileAndTheOldOneUntouched) {
     const std::string file = Path("fern.png");
     if (c.existing) WriteFile(file, "an older picture");
     const std::set<std::string> before = Entries();
-    const pid_t pid = Start({{kProgram, "--seed", "1", "--points", "10000000000", "--output", file}});
+    const pid_t pid =
+        Start({{kProgram, "--seed", "1", "--points", "10000000000", "--output", file}});
     ASSERT_TRUE(WaitForTemporaryFile(dir_, before.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(pid, c.signal_number);
@@ -287,13 +291,13 @@ TEST_F(FernRender, ASignalDuringARenderLeavesNoFileAndTheOldOneUntouched) {
 TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
   int terminal = -1, child_side = -1;
   ASSERT_EQ(openpty(&terminal, &child_side, nullptr, nullptr, nullptr), 0);
-  const pid_t pid = Start({{kProgram, "--seed", "1", "--points", "10000000000", "--output",
-                            Path("fern.png")},
-                           child_side});
+  const pid_t pid =
+      Start({{kProgram, "--seed", "1", "--points", "10000000000", "--output", Path("fern.png")},
+             child_side});
   close(child_side);
   std::string shown;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (shown.find(" points drawn") == std::string::npos &&
+  while (shown.find(" points") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     pollfd ready{terminal, POLLIN, 0};
     if (poll(&ready, 1, 100) == 1) {
@@ -307,8 +311,8 @@ TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
   int status = 0;
   EXPECT_TRUE(WaitFor(pid, 10, status));
   close(terminal);
-  EXPECT_NE(shown.find("\rfern-render: "), std::string::npos) << shown;
-  EXPECT_NE(shown.find("% of 10000000000 points drawn"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\rfern-render: drawing "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("% of 10000000000 points"), std::string::npos) << shown;
   EXPECT_TRUE(Entries().empty());
 }
 

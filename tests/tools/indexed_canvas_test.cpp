@@ -34,7 +34,8 @@ TEST(IndexedCanvas, ShowsTheSamePictureAsTheMemoryCanvas) {
   Scribble(reference);
   Scribble(canvas);
   for (int y = 0; y < 40; ++y) {
-    for (int x = 0; x < 40; ++x) ASSERT_EQ(canvas.PixelAt(x, y), reference.PixelAt(x, y)) << x << "," << y;
+    for (int x = 0; x < 40; ++x)
+      ASSERT_EQ(canvas.PixelAt(x, y), reference.PixelAt(x, y)) << x << "," << y;
   }
   EXPECT_EQ(canvas.Brush.Color, reference.Brush.Color);
 }
@@ -42,7 +43,7 @@ TEST(IndexedCanvas, ShowsTheSamePictureAsTheMemoryCanvas) {
 TEST(IndexedCanvas, HoldsAtMost256Colours) {
   IndexedCanvas canvas(300, 1);
   for (int i = 1; i < 256; ++i) canvas.SetPixel(i, 0, fern::RgbColor(0, 0, i));
-  canvas.SetPixel(0, 0, fern::RgbColor(0, 0, 7));  // a colour already held costs nothing
+  canvas.SetPixel(0, 0, fern::RgbColor(0, 0, 7));     // a colour already held costs nothing
   canvas.SetPixel(1000, 0, fern::RgbColor(1, 1, 1));  // clipped: no colour needed
   EXPECT_THROW(canvas.SetPixel(256, 0, fern::RgbColor(1, 1, 1)), std::length_error);
   EXPECT_EQ(canvas.PixelAt(255, 0), fern::RgbColor(0, 0, 255));

@@ -8,7 +8,9 @@
 namespace fern_render {
 namespace {
 
-ParseResult Parse(std::vector<std::string_view> args) { return ParseOptions(args); }
+ParseResult Parse(std::vector<std::string_view> args) {
+  return ParseOptions(args);
+}
 
 TEST(ParseOptions, ReadsEveryOptionInEitherForm) {
   RenderOptions defaults;

@@ -9,7 +9,9 @@ namespace fern_render_test {
 
 namespace {
 
-void OnError(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 1); }
+void OnError(png_structp png, png_const_charp) {
+  std::longjmp(png_jmpbuf(png), 1);
+}
 void OnWarning(png_structp, png_const_charp) {}
 
 // No object with a destructor lives between setjmp and a longjmp out of libpng.

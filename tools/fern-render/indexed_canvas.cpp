@@ -13,31 +13,21 @@ std::size_t PixelCount(std::int32_t width, std::int32_t height) {
 }  // namespace
 
 IndexedCanvas::IndexedCanvas(std::int32_t width, std::int32_t height, fern::Color background)
-    : width_(width), height_(height), pixels_(PixelCount(width, height), 0) {
+    : width_(width), height_(height), pixels_(PixelCount(width, height), PaletteIndex{0}) {
   palette_[0] = background;
   palette_size_ = 1;
   last_color_ = background;
 }
 
-void IndexedCanvas::Remember(fern::Color color) {
-  const auto used = palette_.begin() + static_cast<std::ptrdiff_t>(palette_size_);
-  auto found = std::find(palette_.begin(), used, color);
-  if (found == used) {
-    if (palette_size_ == palette_.size()) {
-      throw std::length_error("an indexed canvas holds at most 256 distinct colours");
-    }
-    *found = color;
-    ++palette_size_;
-  }
-  last_color_ = color;
-  last_index_ = static_cast<std::uint8_t>(found - palette_.begin());
+void IndexedCanvas::ThrowPaletteFull() {
+  throw std::length_error("an indexed canvas holds at most 256 distinct colours");
 }
 
 void IndexedCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   const std::int32_t left = std::max(x1, 0), right = std::min(x2, width_);
   const std::int32_t top = std::max(y1, 0), bottom = std::min(y2, height_);
   if (left >= right || top >= bottom) return;
-  const std::uint8_t index = IndexOf(Brush.Color);
+  const PaletteIndex index = IndexOf(Brush.Color);
   for (std::int32_t y = top; y < bottom; ++y) {
     auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_;
     std::fill(row + left, row + right, index);

@@ -1,8 +1,8 @@
 #pragma once
-// A memory canvas of one byte per pixel: the same picture, fills and clipping as fern::MemoryCanvas,
-// for pictures too large for four bytes a pixel. Each byte indexes a palette of the colours drawn
-// so far; a canvas holds at most 256 distinct colours (the fern needs two), and drawing a 257th
-// throws std::length_error.
+// A memory canvas of one byte per pixel: the same picture, fills and clipping as
+// fern::MemoryCanvas, for pictures too large for four bytes a pixel. Each byte indexes a palette of
+// the colours drawn so far; a canvas holds at most 256 distinct colours (the fern needs two), and
+// drawing a 257th throws std::length_error.
 
 #include <array>
 #include <cstddef>
@@ -14,6 +14,10 @@
 #include "fern/memory_canvas.hpp"
 
 namespace fern_render {
+
+// A pixel's place in the palette. Not a character type: stores through it cannot alias the
+// drawing's own state, which a plain byte would force the compiler to reload after every pixel.
+enum class PaletteIndex : std::uint8_t {};
 
 class IndexedCanvas {
  public:
@@ -34,10 +38,10 @@ class IndexedCanvas {
   }
 
   fern::Color PixelAt(std::int32_t x, std::int32_t y) const {
-    return palette_[Row(y)[static_cast<std::size_t>(x)]];
+    return palette_[static_cast<std::uint8_t>(Row(y)[static_cast<std::size_t>(x)])];
   }
   // Palette indices of row y, left to right.
-  std::span<const std::uint8_t> Row(std::int32_t y) const {
+  std::span<const PaletteIndex> Row(std::int32_t y) const {
     return {pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
             static_cast<std::size_t>(width_)};
   }
@@ -46,20 +50,30 @@ class IndexedCanvas {
 
  private:
   // A drawing sets many pixels in one colour: remembering the last one keeps the lookup off the
-  // common path.
-  std::uint8_t IndexOf(fern::Color color) {
-    if (color != last_color_) Remember(color);
+  // common path. No function is called on the way: a call in the drawing loop would make the
+  // compiler keep the fern's coordinates in memory rather than in the x87 registers.
+  PaletteIndex IndexOf(fern::Color color) {
+    if (color != last_color_) [[unlikely]] {
+      std::size_t i = 0;
+      while (i < palette_size_ && palette_[i] != color) ++i;
+      if (i == palette_size_) {
+        if (i == palette_.size()) ThrowPaletteFull();
+        palette_[palette_size_++] = color;
+      }
+      last_color_ = color;
+      last_index_ = static_cast<PaletteIndex>(i);
+    }
     return last_index_;
   }
-  void Remember(fern::Color color);
+  [[noreturn]] static void ThrowPaletteFull();
 
   std::int32_t width_;
   std::int32_t height_;
-  std::vector<std::uint8_t> pixels_;
+  std::vector<PaletteIndex> pixels_;
   std::array<fern::Color, 256> palette_{};
   std::size_t palette_size_ = 0;
   fern::Color last_color_ = 0;
-  std::uint8_t last_index_ = 0;
+  PaletteIndex last_index_{};
 };
 
 }  // namespace fern_render

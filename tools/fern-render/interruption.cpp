@@ -16,13 +16,15 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 }  // namespace
 
 void CatchStopSignals() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   for (int s : kStopSignals) sigaction(s, &action, nullptr);
 }
 
-int StopSignal() { return stop_signal; }
+int StopSignal() {
+  return stop_signal;
+}
 
 void DieOfSignal(int signal_number) {
   std::signal(signal_number, SIG_DFL);

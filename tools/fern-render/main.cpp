@@ -37,6 +37,7 @@ int Fail(const std::string& sentence, int status) {
 }
 
 int Render(const RenderOptions& options) {
+  const Progress::Clock::time_point start = Progress::Clock::now();
   CatchStopSignals();
   OutputFile output(options.output);
   if (output.file() == nullptr) return Fail(output.error(), 1);
@@ -56,25 +57,31 @@ int Render(const RenderOptions& options) {
 
   fern::ClearPaintBox(*canvas, options.width, options.height);
   fern::FernDrawing drawing(options.width, options.height, seed);
-  Progress progress(options.points);
+  Progress drawing_progress("drawing", "points", options.points, start);
   std::uint64_t done = 0;
   while (done < options.points && StopSignal() == 0) {
     const std::uint64_t piece = std::min(kPointsPerPiece, options.points - done);
     drawing.Plot(*canvas, piece);
     done += piece;
-    progress.Update(done);
+    drawing_progress.Update(done);
   }
-  progress.Finish(done);
+  drawing_progress.Finish(done);
   if (StopSignal() != 0) Stop(output);
 
-  const std::string settings = "fern-render --seed " + std::to_string(seed) + " --width " +
-                               std::to_string(options.width) + " --height " +
-                               std::to_string(options.height) + " --points " +
-                               std::to_string(options.points);
+  const std::string settings =
+      "fern-render --seed " + std::to_string(seed) + " --width " + std::to_string(options.width) +
+      " --height " + std::to_string(options.height) + " --points " + std::to_string(options.points);
   const std::vector<PngText> texts = {{"Comment", settings},
                                       {"Software", "fern-render " FERN_VERSION}};
-  const std::string png_error =
-      WritePng(output.file(), *canvas, texts, [] { return StopSignal() != 0; });
+  Progress writing_progress("writing", "rows", static_cast<std::uint64_t>(options.height), start);
+  std::uint64_t rows_written = 0;
+  const std::string png_error = WritePng(output.file(), *canvas, texts, [&](std::int32_t rows) {
+    rows_written = static_cast<std::uint64_t>(rows);
+    writing_progress.Update(rows_written);
+    return StopSignal() == 0;
+  });
+  if (png_error.empty()) rows_written = static_cast<std::uint64_t>(options.height);
+  writing_progress.Finish(rows_written);
   if (StopSignal() != 0) Stop(output);
   if (!png_error.empty()) {
     output.Discard();

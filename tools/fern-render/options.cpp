@@ -16,9 +16,9 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {"--seed", Option::kSeed, true},     {"--width", Option::kWidth, true},
-    {"--height", Option::kHeight, true}, {"--points", Option::kPoints, true},
-    {"--output", Option::kOutput, true}, {"--help", Option::kHelp, false},
+    {"--seed", Option::kSeed, true},        {"--width", Option::kWidth, true},
+    {"--height", Option::kHeight, true},    {"--points", Option::kPoints, true},
+    {"--output", Option::kOutput, true},    {"--help", Option::kHelp, false},
     {"--version", Option::kVersion, false},
 };
 
@@ -76,7 +76,8 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
       if (arg.starts_with("-") && arg != "-") {
         return UsageError{"unrecognised option " + Quoted(arg.substr(0, equals)) + "."};
       }
-      return UsageError{"unexpected argument " + Quoted(arg) + "; the file to write goes after "
+      return UsageError{"unexpected argument " + Quoted(arg) +
+                        "; the file to write goes after "
                         "--output."};
     }
     const std::string name(option->name);

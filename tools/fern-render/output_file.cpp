@@ -42,7 +42,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     Fail("is a directory", EISDIR);
     return;
   }
-  struct stat existing{};
+  struct stat existing {};
   if (stat(target_.c_str(), &existing) == 0) {
     // Renaming onto a directory, a device or a pipe would replace it rather than write into it.
     if (S_ISDIR(existing.st_mode)) {
@@ -79,7 +79,9 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
   }
 }
 
-OutputFile::~OutputFile() { Discard(); }
+OutputFile::~OutputFile() {
+  Discard();
+}
 
 bool OutputFile::Fail(const std::string& what, int error_number) {
   std::string reason = what.empty() ? std::strerror(error_number) : what;

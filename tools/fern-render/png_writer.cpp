@@ -27,7 +27,7 @@ void OnWarning(png_structp, png_const_charp) {}
 // jump skips no destructor.
 bool WriteRows(png_structp png, png_infop info, ErrorState& state, std::FILE* file,
                const IndexedCanvas& canvas, std::vector<png_text>& texts, png_bytep row,
-               const std::function<bool()>& stop, bool& stopped) {
+               const std::function<bool(std::int32_t)>& keep_going, bool& stopped) {
   if (setjmp(state.jump)) return false;
   png_init_io(png, file);
   // libpng refuses rows wider or pictures taller than a million pixels unless told otherwise.
@@ -36,6 +36,9 @@ bool WriteRows(png_structp png, png_infop info, ErrorState& state, std::FILE* fi
   const auto height = static_cast<png_uint_32>(canvas.Height());
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Unfiltered rows compress this sparse picture better than the adaptive filters, in less time,
+  // and spare libpng's extra row buffers, which matter for very wide pictures.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
   png_write_info(png, info);
 
@@ -47,14 +50,13 @@ bool WriteRows(png_structp png, png_infop info, ErrorState& state, std::FILE* fi
     rgb[i][2] = fern::BlueOf(c);
   }
   for (std::int32_t y = 0; y < canvas.Height(); ++y) {
-    if (stop()) {
+    if (!keep_going(y)) {
       stopped = true;
       return false;
     }
-    const std::span<const std::uint8_t> indices = canvas.Row(y);
     png_bytep out = row;
-    for (const std::uint8_t index : indices) {
-      std::memcpy(out, rgb[index], 3);
+    for (const PaletteIndex index : canvas.Row(y)) {
+      std::memcpy(out, rgb[static_cast<std::uint8_t>(index)], 3);
       out += 3;
     }
     png_write_row(png, row);
@@ -66,7 +68,8 @@ bool WriteRows(png_structp png, png_infop info, ErrorState& state, std::FILE* fi
 }  // namespace
 
 std::string WritePng(std::FILE* file, const IndexedCanvas& canvas,
-                     const std::vector<PngText>& texts, const std::function<bool()>& stop) {
+                     const std::vector<PngText>& texts,
+                     const std::function<bool(std::int32_t)>& keep_going) {
   ErrorState state{};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
   if (png == nullptr) return "cannot start the PNG encoder.";
@@ -84,7 +87,8 @@ std::string WritePng(std::FILE* file, const IndexedCanvas& canvas,
   }
   std::vector<png_byte> row(static_cast<std::size_t>(canvas.Width()) * 3);
   bool stopped = false;
-  const bool written = WriteRows(png, info, state, file, canvas, chunks, row.data(), stop, stopped);
+  const bool written =
+      WriteRows(png, info, state, file, canvas, chunks, row.data(), keep_going, stopped);
   png_destroy_write_struct(&png, &info);
   if (written) return {};
   if (stopped) return "interrupted.";

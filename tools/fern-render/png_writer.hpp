@@ -17,9 +17,11 @@ struct PngText {
   std::string text;
 };
 
-// Returns an empty string on success, otherwise one sentence naming the failure. Stops early, as
-// a failure, once `stop` returns true; it is asked between rows.
+// Returns an empty string on success, otherwise one sentence naming the failure. Before each row
+// it calls keep_going with the number of rows written so far, and stops, as a failure, once that
+// returns false.
 std::string WritePng(std::FILE* file, const IndexedCanvas& canvas,
-                     const std::vector<PngText>& texts, const std::function<bool()>& stop);
+                     const std::vector<PngText>& texts,
+                     const std::function<bool(std::int32_t)>& keep_going);
 
 }  // namespace fern_render

@@ -11,8 +11,14 @@ constexpr auto kQuietTime = std::chrono::seconds(1);
 constexpr auto kInterval = std::chrono::milliseconds(250);
 }  // namespace
 
-Progress::Progress(std::uint64_t total)
-    : total_(total), enabled_(isatty(STDERR_FILENO) == 1), start_(Clock::now()), last_(start_) {}
+Progress::Progress(const char* what, const char* unit, std::uint64_t total,
+                   Clock::time_point render_start)
+    : what_(what),
+      unit_(unit),
+      total_(total),
+      enabled_(isatty(STDERR_FILENO) == 1),
+      start_(render_start),
+      last_(render_start) {}
 
 void Progress::Update(std::uint64_t done) {
   if (!enabled_) return;
@@ -33,8 +39,8 @@ void Progress::Finish(std::uint64_t done) {
 void Progress::Show(std::uint64_t done) {
   const double percent =
       total_ == 0 ? 100.0 : 100.0 * static_cast<double>(done) / static_cast<double>(total_);
-  std::fprintf(stderr, "\rfern-render: %5.1f%% of %llu points drawn", percent,
-               static_cast<unsigned long long>(total_));
+  std::fprintf(stderr, "\rfern-render: %s %5.1f%% of %llu %s", what_, percent,
+               static_cast<unsigned long long>(total_), unit_);
   std::fflush(stderr);
 }
 

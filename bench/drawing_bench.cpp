@@ -1,0 +1,179 @@
+// The cost of drawing the fern, against a floor measured in the same run: the same arithmetic and
+// generator written out in one loop that stores into a plain byte array, with the rounding as the
+// single x87 instruction it needs. Prints our times as ratios to the floor.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fern/fern_drawing.hpp"
+#include "fern/memory_canvas.hpp"
+#include "tools/fern-render/indexed_canvas.hpp"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::int32_t kWidth = 624;
+constexpr std::int32_t kHeight = 592;
+constexpr std::uint32_t kSeed = 1;
+constexpr std::int64_t kDrawingPoints = 400'000;
+constexpr std::int64_t kRenderPoints = 20'000'000;
+
+inline std::int64_t RoundToNearestEven(long double v) {
+  std::int64_t result;
+  asm("fistpll %0" : "=m"(result) : "t"(v) : "st");
+  return result;
+}
+
+// The floor: everything the drawing must do, with nothing between the steps.
+void FloorLoop(std::uint8_t* pixels, std::uint64_t points) {
+  std::mt19937 generator(kSeed);
+  const std::int32_t cx = kWidth / 2, h = kHeight - 40;
+  const std::int32_t scale = static_cast<std::int32_t>(h * 0.1L);
+  double x = 1.0, y = 0.0;
+  for (std::uint64_t i = 0; i < points; ++i) {
+    const double r = static_cast<double>(generator()) * 0x1p-32;
+    const long double lx = x, ly = y;
+    if (r <= 0.85L) {
+      x = static_cast<double>(0.84L * lx - 0.045L * ly);
+      y = static_cast<double>(0.045L * lx + 0.86L * ly + 1.6L);
+    } else if (r <= 0.92L) {
+      x = static_cast<double>(0.25 * lx - 0.26L * ly);
+      y = static_cast<double>(0.23L * lx + 0.25 * ly + 1.6L);
+    } else if (r <= 0.99L) {
+      x = static_cast<double>(-0.135L * lx + 0.28L * ly);
+      y = static_cast<double>(0.26L * lx + 0.245L * ly + 0.44L);
+    } else {
+      x = 0.0;
+      y = static_cast<double>(0.16L * ly);
+    }
+    const auto px =
+        static_cast<std::int32_t>(cx + RoundToNearestEven(scale * static_cast<long double>(x)));
+    const auto py =
+        static_cast<std::int32_t>(h - RoundToNearestEven(scale * static_cast<long double>(y)) + 35);
+    if (static_cast<std::uint32_t>(px) < static_cast<std::uint32_t>(kWidth) &&
+        static_cast<std::uint32_t>(py) < static_cast<std::uint32_t>(kHeight)) {
+      pixels[static_cast<std::size_t>(py) * kWidth + static_cast<std::size_t>(px)] = 1;
+    }
+  }
+}
+
+void BM_Floor(benchmark::State& state) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+  for (auto _ : state) {
+    FloorLoop(pixels.data(), static_cast<std::uint64_t>(state.range(0)));
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+template <class Canvas>
+void BM_Draw(benchmark::State& state) {
+  Canvas canvas(kWidth, kHeight);
+  for (auto _ : state) {
+    fern::DrawFernPoints(canvas, kWidth, kHeight, kSeed,
+                         static_cast<std::uint64_t>(state.range(0)));
+    benchmark::DoNotOptimize(&canvas);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The whole fern-render process: start, drawing, PNG encoding, writing and renaming the file.
+void BM_FernRenderProcess(benchmark::State& state) {
+  const std::filesystem::path output =
+      std::filesystem::temp_directory_path() / ("fern_bench_" + std::to_string(getpid()) + ".png");
+  const std::string points = std::to_string(state.range(0));
+  std::vector<std::string> args = {FERN_RENDER_PATH, "--seed",       "1", "--points", points,
+                                   "--output",       output.string()};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  for (auto _ : state) {
+    pid_t pid;
+    int status = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("fern-render failed");
+      break;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::filesystem::remove(output);
+}
+
+BENCHMARK(BM_Floor)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor)->Arg(kRenderPoints)->MinTime(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw<fern::MemoryCanvas>)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw<fern_render::IndexedCanvas>)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FernRenderProcess)
+    ->Arg(kRenderPoints)
+    ->MinTime(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's best real time per iteration over its repetitions, to print the ratios
+// after the usual table: the best time is the least disturbed by whatever else the machine runs.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const auto [entry, added] = times.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+      if (!added) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+// The time of the first run whose name starts with `prefix` (names gain suffixes such as
+// "/min_time:3.000" from their settings).
+const double* TimeOf(const RatioReporter& reporter, const std::string& prefix) {
+  for (const auto& [name, time] : reporter.times) {
+    if (name == prefix || name.starts_with(prefix + "/")) return &time;
+  }
+  return nullptr;
+}
+
+void PrintRatio(const RatioReporter& reporter, const std::string& name, const std::string& floor,
+                double goal) {
+  const double* ours = TimeOf(reporter, name);
+  const double* base = TimeOf(reporter, floor);
+  if (ours == nullptr || base == nullptr) return;
+  const double ratio = *ours / *base;
+  std::printf("%-44s %5.3fx the floor (goal %.2fx)%s\n", name.c_str(), ratio, goal,
+              ratio <= goal ? "" : "  MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const std::string drawing = "/" + std::to_string(kDrawingPoints);
+  const std::string render = "/" + std::to_string(kRenderPoints);
+  std::printf("\n");
+  PrintRatio(reporter, "BM_Draw<fern::MemoryCanvas>" + drawing, "BM_Floor" + drawing, 1.15);
+  PrintRatio(reporter, "BM_Draw<fern_render::IndexedCanvas>" + drawing, "BM_Floor" + drawing, 1.15);
+  PrintRatio(reporter, "BM_FernRenderProcess" + render, "BM_Floor" + render, 1.25);
+  benchmark::Shutdown();
+  return 0;
+}
