@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -108,7 +110,20 @@ void Process::Kill() {
 std::string Process::Stdout() const { return ReadFile(out_); }
 std::string Process::Stderr() const { return ReadFile(err_); }
 
+namespace {
+// Wine makes and destroys windows of its own (menus, for one) at any moment: a window that went
+// away between listing the windows and asking about it is no failure of the test.
+int IgnoreVanishedWindow(::Display*, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  char text[256] = {};
+  XGetErrorText(error->display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "X error: %s (request %d)\n", text, error->request_code);
+  std::abort();
+}
+}  // namespace
+
 VirtualScreen::VirtualScreen(int width, int height) {
+  XSetErrorHandler(IgnoreVanishedWindow);
   // A display number of our own, away from the low numbers people and other tests use.
   std::mt19937 pick(static_cast<std::uint32_t>(getpid()) ^ std::random_device{}());
   for (int attempt = 0; attempt < 40 && display_ == nullptr; ++attempt) {
