@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Renders the installed manual pages as man(1) would and fails on any warning; checks that
+# whatis can read their NAME lines and that fern-render's page documents every option that the
+# program's --help offers.
+#   check_man_pages.sh PREFIX_DIR
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+dir=$1
+man1="$dir/share/man/man1"
+
+for page in fern fern-render; do
+  file="$man1/$page.1.gz"
+  out=$(zcat "$file" | groff -ww -man -z 2>&1) || fail "groff fails on $page.1: $out"
+  [ -z "$out" ] || fail "groff warns on $page.1: $out"
+  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null) ||
+    fail "man fails on $page.1: $out"
+  [ -z "$out" ] || fail "man warns on $page.1: $out"
+  whatis=$(lexgrog "$file") || fail "whatis cannot parse the NAME section of $page.1"
+  [[ "$whatis" == *": \"$page - "* ]] || fail "unexpected whatis entry for $page.1: $whatis"
+done
+
+# The terms of the page's tagged paragraphs (the line after each .TP), as plain text.
+terms=$(zcat "$man1/fern-render.1.gz" | sed -n '/^\.TP/{n;p}' | sed -E 's/\\f[BIRP]//g; s/\\-/-/g')
+options=$("$dir/bin/fern-render" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+[ -n "$options" ] || fail "fern-render --help lists no options"
+for option in $options; do
+  grep -qE -- "^$option( |$)" <<<"$terms" || fail "fern-render.1 has no paragraph on $option"
+done
+echo "manual pages render cleanly and cover: $(echo $options)"

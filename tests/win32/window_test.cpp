@@ -1,0 +1,254 @@
+// The window of fern.exe under Wine, used as a person would: real pointer and keyboard events,
+// and the pixels read back from the screen.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <thread>
+
+#include "fern/fern_drawing.hpp"
+#include "fern/memory_canvas.hpp"
+#include "tests/win32/session.hpp"
+
+namespace wine_test {
+namespace {
+
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kFern = 0x00FF96;  // red 0, green 255, blue 150, as the screen gives it
+constexpr Rect kPaintBox{8, 8, 624, 592};  // in the client area
+constexpr Rect kButton{288, 600, 75, 25};
+constexpr int kEnlarged = 700;  // a client area that shows the paint box and the button whole
+
+bool Inside(const Rect& r, int x, int y) {
+  return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+Picture Crop(const Picture& picture, const Rect& r) {
+  Picture part{r.width, r.height, {}};
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    for (int x = r.x; x < r.x + r.width; ++x) part.pixels.push_back(picture.At(x, y));
+  }
+  return part;
+}
+
+int CountOf(const Picture& picture, std::uint32_t colour) {
+  int count = 0;
+  for (std::uint32_t p : picture.pixels) count += p == colour;
+  return count;
+}
+
+// The seed in [from, to] whose press, computed on this machine, gives exactly this paint box.
+std::optional<std::uint32_t> SeedOfPicture(const Picture& box, std::uint32_t from,
+                                           std::uint32_t to) {
+  for (std::uint32_t seed = from; seed - from <= to - from; ++seed) {
+    // Most wrong seeds soon plot a point where the screen shows none.
+    const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(box.width, box.height);
+    fern::RandomSource random(seed);
+    fern::FernPoint point = fern::kFernStart;
+    bool plausible = true;
+    for (std::uint64_t i = 0; i < fern::kPointsPerDrawing && plausible; ++i) {
+      point = fern::NextFernPoint(point, random.NextReal());
+      const fern::PixelPosition p = geometry.PixelFor(point);
+      plausible = p.x >= 0 && p.x < box.width && p.y >= 0 && p.y < box.height &&
+                  box.At(p.x, p.y) == kFern;
+    }
+    if (!plausible) continue;
+    fern::MemoryCanvas canvas(box.width, box.height, fern::RgbColor(1, 2, 3));
+    fern::PressFern(canvas, box.width, box.height, seed);
+    bool same = true;
+    for (int y = 0; y < box.height && same; ++y) {
+      for (int x = 0; x < box.width && same; ++x) {
+        const fern::Color c = canvas.PixelAt(x, y);
+        same = box.At(x, y) == (std::uint32_t{fern::RedOf(c)} << 16 |
+                                std::uint32_t{fern::GreenOf(c)} << 8 | fern::BlueOf(c));
+      }
+    }
+    if (same) return seed;
+  }
+  return std::nullopt;
+}
+
+class Window : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session_ = std::make_unique<Session>(); }
+  static void TearDownTestSuite() { session_.reset(); }
+
+  void SetUp() override {
+    program_ = session_->wine.Start(FERN_EXE);
+    const auto found = WaitForWindow(X(), "Form1", 60s);
+    ASSERT_TRUE(found) << "no window Form1; stderr: " << program_->Stderr();
+    window_ = found->first;
+    client_ = found->second;
+    WaitForStill(X(), client_, 300ms, 10s);
+  }
+  void TearDown() override {
+    if (program_ && program_->Running()) {
+      program_->Kill();
+      // The window of a killed program may linger until the server notices.
+      for (int i = 0; i < 50 && FindWindow(X(), "Form1"); ++i) std::this_thread::sleep_for(100ms);
+    }
+  }
+
+  ::Display* X() const { return session_->screen.Connection(); }
+  std::string Display() const { return session_->Display(); }
+
+  // The window system's own view of the window, from inside Wine.
+  struct WindowsView {
+    int left, top, client_width, client_height, origin_x, origin_y;
+    unsigned long style;
+  };
+  WindowsView AskWindows() {
+    std::istringstream in(session_->wine.Run(WIN32_PROBE_EXE, {"window", "Form1"}));
+    std::string word;
+    WindowsView view{};
+    int right = 0;
+    int bottom = 0;
+    in >> word >> view.left >> view.top >> right >> bottom >> word >> view.client_width >>
+        view.client_height >> word >> view.origin_x >> view.origin_y >> word >> std::hex >>
+        view.style;
+    return view;
+  }
+
+  // Resizes the window as a window manager does when the user drags its border.
+  void Enlarge() {
+    Xdotool(Display(), {"windowsize", std::to_string(window_), std::to_string(kEnlarged),
+                        std::to_string(kEnlarged)});
+    for (int i = 0; i < 100; ++i) {
+      const WindowsView view = AskWindows();
+      if (view.client_width == kEnlarged && view.client_height == kEnlarged) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    client_.width = client_.height = kEnlarged;
+    WaitForStill(X(), client_, 300ms, 10s);
+  }
+
+  void PointAt(int x, int y) {
+    Xdotool(Display(), {"mousemove", std::to_string(client_.x + x), std::to_string(client_.y + y)});
+  }
+  // Keys go where the pointer is: a bare spot of the form, away from both controls.
+  void Type(const std::vector<std::string>& keys) {
+    PointAt(client_.width - 20, client_.height - 20);
+    Keys(Display(), keys);
+  }
+  void ClickButton() {
+    ClickAt(Display(), client_.x + kButton.x + kButton.width / 2,
+            client_.y + kButton.y + kButton.height / 2);
+  }
+  Picture Client() { return WaitForStill(X(), client_, 500ms, 60s); }
+  // What the client area shows once `act` has changed it and the change has come to rest.
+  template <class Act>
+  Picture ClientAfter(Act act) {
+    const Picture before = Capture(X(), client_);
+    act();
+    WaitForChange(X(), client_, before, 60s);
+    return Client();
+  }
+
+  // Presses the button and returns the picture with the seed that the press must have used.
+  std::pair<Picture, std::optional<std::uint32_t>> PressAndMatch() {
+    const std::uint32_t before = session_->wine.TickCount();
+    Picture client = ClientAfter([this] { ClickButton(); });
+    const std::uint32_t after = session_->wine.TickCount();
+    Picture box = Crop(client, kPaintBox);
+    return {client, SeedOfPicture(box, before, after)};
+  }
+
+  // Every pixel outside the paint box and the button still shows the form's colour.
+  void ExpectOnlyPaintBoxDrawn(const Picture& client, std::uint32_t face) {
+    int stray = 0;
+    for (int y = 0; y < client.height; ++y) {
+      for (int x = 0; x < client.width; ++x) {
+        if (!Inside(kPaintBox, x, y) && !Inside(kButton, x, y)) stray += client.At(x, y) != face;
+      }
+    }
+    EXPECT_EQ(stray, 0) << "pixels drawn outside the paint box";
+  }
+
+  static std::unique_ptr<Session> session_;
+  std::unique_ptr<Process> program_;
+  ::Window window_ = 0;
+  Rect client_{};
+};
+std::unique_ptr<Session> Window::session_;
+
+TEST_F(Window, MapsAtItsDesignedPlaceWithA320By240ClientAreaOfTheFormColour) {
+  EXPECT_EQ(client_.width, 320);
+  EXPECT_EQ(client_.height, 240);
+  const WindowsView view = AskWindows();
+  EXPECT_EQ(view.left, 1024);
+  EXPECT_EQ(view.top, 17);
+  EXPECT_EQ(view.client_width, 320);
+  EXPECT_EQ(view.client_height, 240);
+  EXPECT_EQ(view.origin_x, client_.x) << "X shows the client area elsewhere";
+  EXPECT_EQ(view.origin_y, client_.y);
+  constexpr unsigned long kOverlappedWindow = 0x00CF0000;  // caption, frame, menu, min/max boxes
+  EXPECT_EQ(view.style & kOverlappedWindow, kOverlappedWindow);
+  // Nothing is drawn yet and the button is out of sight: one colour all over.
+  const Picture client = Client();
+  EXPECT_EQ(CountOf(client, client.At(0, 0)), 320 * 240);
+  EXPECT_NE(client.At(0, 0), kBlack);
+}
+
+TEST_F(Window, PressDrawsTheLinuxPictureOfItsTickCountAndASecondPressClearsTheFirst) {
+  Enlarge();
+  const std::uint32_t face = Client().At(0, 0);
+  const auto [first, first_seed] = PressAndMatch();
+  const Picture box = Crop(first, kPaintBox);
+  EXPECT_EQ(CountOf(box, kBlack) + CountOf(box, kFern), kPaintBox.width * kPaintBox.height)
+      << "colours other than black and the fern's in the paint box";
+  int outside_bounds = 0;
+  for (int y = 0; y < box.height; ++y) {
+    for (int x = 0; x < box.width; ++x) {
+      outside_bounds += box.At(x, y) == kFern && (x < 121 || x > 496 || y < 8 || y > 587);
+    }
+  }
+  EXPECT_EQ(outside_bounds, 0);
+  EXPECT_GT(CountOf(box, kFern), 20'000);
+  ExpectOnlyPaintBoxDrawn(first, face);
+  EXPECT_TRUE(first_seed) << "no seed of the press's time gives this picture on Linux";
+
+  const auto [second, second_seed] = PressAndMatch();
+  ASSERT_TRUE(second_seed) << "the second picture is not exactly one press's picture";
+  EXPECT_NE(second_seed, first_seed);
+  EXPECT_NE(Crop(second, kPaintBox).pixels, box.pixels);
+  ExpectOnlyPaintBoxDrawn(second, face);
+}
+
+TEST_F(Window, SpaceAndEnterPressTheFocusedButton) {
+  Enlarge();
+  const std::uint32_t face = Client().At(0, 0);
+  // The button is the only tab stop: Tab leaves the focus on it.
+  const Picture spaced = ClientAfter([this] { Type({"Tab", "space"}); });
+  EXPECT_GT(CountOf(Crop(spaced, kPaintBox), kFern), 20'000) << "Space pressed nothing";
+  // Minimised and restored, the form is repainted in its colour.
+  const Picture cleared = ClientAfter([this] { Type({"alt+space", "n", "alt+space", "r"}); });
+  ASSERT_EQ(CountOf(Crop(cleared, kPaintBox), face), kPaintBox.width * kPaintBox.height);
+  const Picture entered = ClientAfter([this] { Type({"Return"}); });
+  EXPECT_GT(CountOf(Crop(entered, kPaintBox), kFern), 20'000) << "Enter pressed nothing";
+}
+
+TEST_F(Window, HidingAndShowingTheWindowErasesTheFern) {
+  Enlarge();
+  const std::uint32_t face = Client().At(0, 0);
+  const Picture drawn = ClientAfter([this] { ClickButton(); });
+  ASSERT_GT(CountOf(Crop(drawn, kPaintBox), kFern), 20'000);
+  const Picture client = ClientAfter([this] {
+    Type({"alt+space", "n"});  // minimise from the window menu
+    Type({"alt+space", "r"});  // and restore
+  });
+  EXPECT_EQ(CountOf(Crop(client, kPaintBox), face), kPaintBox.width * kPaintBox.height)
+      << "something of the fern survived the repaint";
+  ExpectOnlyPaintBoxDrawn(client, face);
+}
+
+TEST_F(Window, ClosingEndsTheProgramWithStatusZero) {
+  Type({"alt+F4"});
+  const auto status = program_->Wait(30s);
+  ASSERT_TRUE(status) << "the program is still running";
+  EXPECT_EQ(*status, 0);
+  EXPECT_FALSE(FindWindow(X(), "Form1"));
+}
+
+}  // namespace
+}  // namespace wine_test
