@@ -4,7 +4,10 @@
 # ours uses, so that a test expecting a failure status cannot mistake a report for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERN_SANITIZE=ON >/dev/null
+# The Windows executable is cross-built without the sanitizers, which mingw-w64 lacks: its tests
+# under Wine would only repeat those of the ordinary build.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERN_SANITIZE=ON \
+  -DFERN_WINE_TESTS=OFF >/dev/null
 cmake --build build-asan -j "$(nproc)"
 export ASAN_OPTIONS="exitcode=86:detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export UBSAN_OPTIONS="exitcode=86:print_stacktrace=1:halt_on_error=1"
