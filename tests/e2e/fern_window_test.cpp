@@ -76,6 +76,9 @@ class FernWindowTest : public ::testing::Test {
   void Enlarge() {
     ResizeWindow(X(), window_, 640, 640);
     ASSERT_TRUE(WaitUntil([&] { return ShowsOnlyTheFormColour(PaintBox()); }));
+    // The server shows the form's colour before the program has repainted; its repaint must be
+    // over too.
+    ASSERT_TRUE(WaitUntilSettled(X(), *fern_, window_, kPaintBox));
   }
 
   static bool ShowsOnlyTheFormColour(const Picture& p) {

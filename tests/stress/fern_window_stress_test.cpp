@@ -91,7 +91,9 @@ class FernWindowStress : public ::testing::Test {
              "click", "--repeat", std::to_string(clicks), "--delay", "15", "1"});
   }
 
-  // Resizes and waits until the program has repainted what that uncovered.
+  // Resizes and waits until the program has repainted what that uncovered. The server shows the
+  // form's colour at once; the program's own repaint comes a moment later and would erase a
+  // drawing begun in between, so the program must be idle as well.
   void ResizeTo(int width, int height) {
     ResizeWindow(X(), window_, width, height);
     ASSERT_TRUE(WaitUntil([&] {
@@ -101,6 +103,7 @@ class FernWindowStress : public ::testing::Test {
       return CountOf(view, kFormColor) == view.pixels.size();
     })) << "not repainted at "
         << width << " x " << height;
+    ASSERT_TRUE(Settled());
   }
 
   // The part of the paint box inside the client area, in window coordinates.
@@ -118,6 +121,13 @@ class FernWindowStress : public ::testing::Test {
     Rect watched = Visible();
     if (watched.width == 0 || watched.height == 0) watched = {0, 0, 1, 1};
     return WaitUntilSettled(X(), *fern_, window_, watched);
+  }
+
+  // After a repaint, the paint box in view shows only the form's colour; a press fills it black
+  // first. Waits for that, then for the drawing to end.
+  bool DrawnOverTheFormColour() {
+    return WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }) &&
+           Settled();
   }
 
   // The seed whose drawing the visible part of the paint box shows, among the tick counts from
@@ -231,7 +241,7 @@ TEST_F(FernWindowStress, ShrunkMaximisedMinimisedAndRestoredAroundPressesThePict
   ResizeTo(640, 640);
   std::uint32_t first = platform::MillisecondTickCount();
   ClickButton();
-  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(DrawnOverTheFormColour());
   ASSERT_TRUE(ShownSeed(first));
 
   // Down to one pixel, and a press there by keyboard: the button has the focus.
@@ -246,9 +256,7 @@ TEST_F(FernWindowStress, ShrunkMaximisedMinimisedAndRestoredAroundPressesThePict
   first = platform::MillisecondTickCount();
   GiveFocus(X(), window_);
   Xdotool({"key", "space"});
-  ASSERT_TRUE(
-      WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }));
-  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(DrawnOverTheFormColour());
   EXPECT_TRUE(ShownSeed(first)) << "the part in view is not one exact drawing";
 
   // Maximised: without a window manager, the whole screen.
@@ -256,9 +264,7 @@ TEST_F(FernWindowStress, ShrunkMaximisedMinimisedAndRestoredAroundPressesThePict
   ResizeTo(1920, 1080);
   first = platform::MillisecondTickCount();
   ClickButton();
-  ASSERT_TRUE(
-      WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }));
-  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(DrawnOverTheFormColour());
   EXPECT_TRUE(ShownSeed(first)) << "maximised";
 
   // Minimised in the middle of a drawing, restored, and pressed again.
@@ -274,9 +280,7 @@ TEST_F(FernWindowStress, ShrunkMaximisedMinimisedAndRestoredAroundPressesThePict
   })) << "restoring did not repaint the paint box";
   first = platform::MillisecondTickCount();
   ClickButton();
-  ASSERT_TRUE(
-      WaitUntil([&] { return CountOf(Capture(X(), window_, Visible()), kFormColor) == 0; }));
-  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(DrawnOverTheFormColour());
   EXPECT_TRUE(ShownSeed(first)) << "after minimising and restoring";
   EXPECT_TRUE(fern_->Running());
 }
