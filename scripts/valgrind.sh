@@ -13,9 +13,10 @@ fi
 # valgrind computes x87 extended precision in 64 bits, so the bit-exact orbit cannot hold under
 # it; everything else must.
 declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit')
-# The tests under an X server and the stress tests are not unit tests: they drive whole programs
-# for a while, which valgrind would slow down fifty-fold. They run under the sanitizers instead.
-gui_pattern='_(e2e|stress)_tests$'
+# The tests under an X server or Wine and the stress tests are not unit tests: they drive whole
+# programs for a while, which valgrind would slow down fifty-fold; the first and last run under
+# the sanitizers instead, and the Windows executable is not a Linux program at all.
+gui_pattern='_(e2e|stress)_tests$|^win32_tests$'
 
 mkdir -p "$build/valgrind"
 pids=() names=()
