@@ -17,11 +17,11 @@
 #include "fern/memory_canvas.hpp"
 #include "platform/icon_group.hpp"
 #include "platform/tick_count.hpp"
-#include "tests/e2e/x_session.hpp"
+#include "tests/x_harness/x_session.hpp"
 
 namespace {
 
-using namespace e2e;
+using namespace x_harness;
 
 constexpr fern::Color kFormColor = fern::RgbColor(240, 240, 240);
 constexpr Rect kPaintBox{8, 8, 624, 592};
@@ -87,7 +87,7 @@ class FernWindowTest : public ::testing::Test {
 
   void Xdotool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "xdotool");
-    ASSERT_EQ(e2e::Run(arguments, display_.Name()), 0);
+    ASSERT_EQ(x_harness::Run(arguments, display_.Name()), 0);
   }
 
   void ClickAt(int client_x, int client_y) {

@@ -15,13 +15,13 @@
 #include "fern/memory_canvas.hpp"
 #include "platform/tick_count.hpp"
 #include "process_status.hpp"
-#include "tests/e2e/x_session.hpp"
+#include "tests/x_harness/x_session.hpp"
 #include "x_proxy.hpp"
 
 namespace fern_stress {
 namespace {
 
-using namespace e2e;
+using namespace x_harness;
 
 constexpr fern::Color kFormColor = fern::RgbColor(240, 240, 240);
 constexpr Rect kPaintBox{8, 8, 624, 592};
@@ -81,7 +81,7 @@ class FernWindowStress : public ::testing::Test {
 
   void Xdotool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "xdotool");
-    ASSERT_EQ(e2e::Run(arguments, display_.Name()), 0);
+    ASSERT_EQ(x_harness::Run(arguments, display_.Name()), 0);
   }
 
   // `clicks` clicks on the button, as fast as a person can.

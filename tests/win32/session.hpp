@@ -12,7 +12,7 @@ inline constexpr int kScreenWidth = 2048;
 inline constexpr int kScreenHeight = 1536;
 
 struct Session {
-  VirtualScreen screen{kScreenWidth, kScreenHeight};
+  VirtualDisplay screen{kScreenWidth, kScreenHeight};
   Wine wine{screen};
   Session() { wine.EnsurePrefix(); }
   std::string Display() const { return screen.Name(); }

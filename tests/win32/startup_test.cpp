@@ -56,9 +56,10 @@ TEST_F(Startup, ArithmeticIsTheSameExtendedPrecisionAsOnLinux) {
   unsigned long long exact = 0;
   unsigned long long degraded = 0;
   unsigned long long repaired = 0;
-  ASSERT_EQ(std::sscanf(report.c_str(), "startup %d seed %u exact %llx degraded %llx repaired %d %llx",
-                        &startup_ok, &seed, &exact, &degraded, &repaired_changed, &repaired),
-            6)
+  ASSERT_EQ(
+      std::sscanf(report.c_str(), "startup %d seed %u exact %llx degraded %llx repaired %d %llx",
+                  &startup_ok, &seed, &exact, &degraded, &repaired_changed, &repaired),
+      6)
       << report;
   EXPECT_EQ(startup_ok, 1) << "the x87 unit is not at 64-bit precision, round to nearest";
   EXPECT_EQ(exact, PointsDigest(seed)) << "Windows computes other points than Linux";
@@ -78,19 +79,20 @@ TEST_F(Startup, ResourcesAreFoundAsFromTheLinuxResourceTable) {
 TEST_F(Startup, MissingFormDescriptionIsReportedInABoxAndOnStandardErrorAndFails) {
   auto program = session_->wine.Start(FERN_NOFORM_EXE);
   // The box is titled with the program's name.
-  const auto box = WaitForWindow(session_->screen.Connection(), "fern-noform", 30s);
-  ASSERT_TRUE(box) << "no message box; stderr: " << program->Stderr();
-  EXPECT_FALSE(FindWindow(session_->screen.Connection(), "Form1"));
+  ::Display* x = session_->screen.X();
+  const auto box = FindMappedWindow(x, "fern-noform", 30s);
+  ASSERT_TRUE(box) << "no message box; stderr: " << program->StandardError();
+  EXPECT_FALSE(FindShownWindow(x, "Form1"));
   EXPECT_TRUE(program->Running()) << "the box waits for the user";
-  const Rect& r = box->second;
-  Xdotool(session_->Display(), {"mousemove", std::to_string(r.x + r.width / 2),
-                                std::to_string(r.y + r.height / 4)});
+  const Rect r = ClientArea(x, *box);
+  Xdotool(session_->Display(),
+          {"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 4)});
   Keys(session_->Display(), {"Return"});
-  const auto status = program->Wait(20s);
+  const auto status = program->WaitForExit(20s);
   ASSERT_TRUE(status) << "the program did not end after the box was closed";
   EXPECT_NE(*status, 0);
   // One line, ended the Windows way or the Unix way.
-  const std::string error = program->Stderr();
+  const std::string error = program->StandardError();
   const std::string sentence = "fern-noform: Form resource \"TFORM1\" of class TForm1 not found.";
   EXPECT_TRUE(error == sentence + "\n" || error == sentence + "\r\n") << error;
 }

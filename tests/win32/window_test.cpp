@@ -14,8 +14,8 @@
 namespace wine_test {
 namespace {
 
-constexpr std::uint32_t kBlack = 0x000000;
-constexpr std::uint32_t kFern = 0x00FF96;  // red 0, green 255, blue 150, as the screen gives it
+constexpr fern::Color kBlack = fern::RgbColor(0, 0, 0);
+constexpr fern::Color kFern = fern::RgbColor(0, 255, 150);
 constexpr Rect kPaintBox{8, 8, 624, 592};  // in the client area
 constexpr Rect kButton{288, 600, 75, 25};
 constexpr int kEnlarged = 700;  // a client area that shows the paint box and the button whole
@@ -32,9 +32,9 @@ Picture Crop(const Picture& picture, const Rect& r) {
   return part;
 }
 
-int CountOf(const Picture& picture, std::uint32_t colour) {
+int CountOf(const Picture& picture, fern::Color colour) {
   int count = 0;
-  for (std::uint32_t p : picture.pixels) count += p == colour;
+  for (fern::Color p : picture.pixels) count += p == colour;
   return count;
 }
 
@@ -50,8 +50,8 @@ std::optional<std::uint32_t> SeedOfPicture(const Picture& box, std::uint32_t fro
     for (std::uint64_t i = 0; i < fern::kPointsPerDrawing && plausible; ++i) {
       point = fern::NextFernPoint(point, random.NextReal());
       const fern::PixelPosition p = geometry.PixelFor(point);
-      plausible = p.x >= 0 && p.x < box.width && p.y >= 0 && p.y < box.height &&
-                  box.At(p.x, p.y) == kFern;
+      plausible =
+          p.x >= 0 && p.x < box.width && p.y >= 0 && p.y < box.height && box.At(p.x, p.y) == kFern;
     }
     if (!plausible) continue;
     fern::MemoryCanvas canvas(box.width, box.height, fern::RgbColor(1, 2, 3));
@@ -59,9 +59,7 @@ std::optional<std::uint32_t> SeedOfPicture(const Picture& box, std::uint32_t fro
     bool same = true;
     for (int y = 0; y < box.height && same; ++y) {
       for (int x = 0; x < box.width && same; ++x) {
-        const fern::Color c = canvas.PixelAt(x, y);
-        same = box.At(x, y) == (std::uint32_t{fern::RedOf(c)} << 16 |
-                                std::uint32_t{fern::GreenOf(c)} << 8 | fern::BlueOf(c));
+        same = box.At(x, y) == canvas.PixelAt(x, y);
       }
     }
     if (same) return seed;
@@ -76,21 +74,22 @@ class Window : public ::testing::Test {
 
   void SetUp() override {
     program_ = session_->wine.Start(FERN_EXE);
-    const auto found = WaitForWindow(X(), "Form1", 60s);
-    ASSERT_TRUE(found) << "no window Form1; stderr: " << program_->Stderr();
-    window_ = found->first;
-    client_ = found->second;
+    const auto found = FindMappedWindow(X(), "Form1", 60s);
+    ASSERT_TRUE(found) << "no window Form1; stderr: " << program_->StandardError();
+    window_ = *found;
+    client_ = ClientArea(X(), window_);
     WaitForStill(X(), client_, 300ms, 10s);
   }
   void TearDown() override {
     if (program_ && program_->Running()) {
       program_->Kill();
       // The window of a killed program may linger until the server notices.
-      for (int i = 0; i < 50 && FindWindow(X(), "Form1"); ++i) std::this_thread::sleep_for(100ms);
+      for (int i = 0; i < 50 && FindShownWindow(X(), "Form1"); ++i)
+        std::this_thread::sleep_for(100ms);
     }
   }
 
-  ::Display* X() const { return session_->screen.Connection(); }
+  ::Display* X() const { return session_->screen.X(); }
   std::string Display() const { return session_->Display(); }
 
   // The window system's own view of the window, from inside Wine.
@@ -155,7 +154,7 @@ class Window : public ::testing::Test {
   }
 
   // Every pixel outside the paint box and the button still shows the form's colour.
-  void ExpectOnlyPaintBoxDrawn(const Picture& client, std::uint32_t face) {
+  void ExpectOnlyPaintBoxDrawn(const Picture& client, fern::Color face) {
     int stray = 0;
     for (int y = 0; y < client.height; ++y) {
       for (int x = 0; x < client.width; ++x) {
@@ -167,7 +166,7 @@ class Window : public ::testing::Test {
 
   static std::unique_ptr<Session> session_;
   std::unique_ptr<Process> program_;
-  ::Window window_ = 0;
+  XID window_ = 0;
   Rect client_{};
 };
 std::unique_ptr<Session> Window::session_;
@@ -192,7 +191,7 @@ TEST_F(Window, MapsAtItsDesignedPlaceWithA320By240ClientAreaOfTheFormColour) {
 
 TEST_F(Window, PressDrawsTheLinuxPictureOfItsTickCountAndASecondPressClearsTheFirst) {
   Enlarge();
-  const std::uint32_t face = Client().At(0, 0);
+  const fern::Color face = Client().At(0, 0);
   const auto [first, first_seed] = PressAndMatch();
   const Picture box = Crop(first, kPaintBox);
   EXPECT_EQ(CountOf(box, kBlack) + CountOf(box, kFern), kPaintBox.width * kPaintBox.height)
@@ -217,7 +216,7 @@ TEST_F(Window, PressDrawsTheLinuxPictureOfItsTickCountAndASecondPressClearsTheFi
 
 TEST_F(Window, SpaceAndEnterPressTheFocusedButton) {
   Enlarge();
-  const std::uint32_t face = Client().At(0, 0);
+  const fern::Color face = Client().At(0, 0);
   // The button is the only tab stop: Tab leaves the focus on it.
   const Picture spaced = ClientAfter([this] { Type({"Tab", "space"}); });
   EXPECT_GT(CountOf(Crop(spaced, kPaintBox), kFern), 20'000) << "Space pressed nothing";
@@ -230,7 +229,7 @@ TEST_F(Window, SpaceAndEnterPressTheFocusedButton) {
 
 TEST_F(Window, HidingAndShowingTheWindowErasesTheFern) {
   Enlarge();
-  const std::uint32_t face = Client().At(0, 0);
+  const fern::Color face = Client().At(0, 0);
   const Picture drawn = ClientAfter([this] { ClickButton(); });
   ASSERT_GT(CountOf(Crop(drawn, kPaintBox), kFern), 20'000);
   const Picture client = ClientAfter([this] {
@@ -244,10 +243,10 @@ TEST_F(Window, HidingAndShowingTheWindowErasesTheFern) {
 
 TEST_F(Window, ClosingEndsTheProgramWithStatusZero) {
   Type({"alt+F4"});
-  const auto status = program_->Wait(30s);
+  const auto status = program_->WaitForExit(30s);
   ASSERT_TRUE(status) << "the program is still running";
   EXPECT_EQ(*status, 0);
-  EXPECT_FALSE(FindWindow(X(), "Form1"));
+  EXPECT_FALSE(FindShownWindow(X(), "Form1"));
 }
 
 }  // namespace

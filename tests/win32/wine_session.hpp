@@ -1,91 +1,37 @@
 #pragma once
-// What the tests under Wine stand on: a virtual X server of their own, a private Wine prefix, the
-// programs they start, real input events, and the screen's pixels.
-
-#include <X11/Xlib.h>
+// What is Wine's own in the tests under Wine: a private Wine prefix, programs started in it on a
+// virtual screen, the tick count Windows programs see, and input paced for Wine's window menu.
+// The screen, the processes, the pictures and the windows come from the X harness.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/x_harness/x_session.hpp"
 
 namespace wine_test {
 
 using namespace std::chrono_literals;
-
-// A started program: its exit status once it has ended, and what it wrote.
-class Process {
- public:
-  Process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
-          const std::filesystem::path& output_dir);
-  ~Process();
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  // The exit status (or 128 + signal), or nothing if it is still running after `timeout`.
-  std::optional<int> Wait(std::chrono::milliseconds timeout);
-  bool Running();
-  void Kill();
-  std::string Stdout() const;
-  std::string Stderr() const;
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-  std::filesystem::path out_;
-  std::filesystem::path err_;
-};
-
-// An Xvfb on a free display of its own (never :0), started with -noreset, 24-bit colour.
-class VirtualScreen {
- public:
-  VirtualScreen(int width, int height);
-  ~VirtualScreen();
-  VirtualScreen(const VirtualScreen&) = delete;
-  VirtualScreen& operator=(const VirtualScreen&) = delete;
-
-  std::string Name() const { return display_name_; }
-  ::Display* Connection() const { return display_; }
-
- private:
-  int number_ = -1;
-  std::string display_name_;
-  pid_t pid_ = -1;
-  ::Display* display_ = nullptr;
-};
-
-struct Rect {
-  int x, y, width, height;
-};
-
-// Pixels read back from the screen, 0xRRGGBB.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-Picture Capture(::Display* display, Rect area);
-// The viewable top-level X window with this name and its place on the screen, if there is one.
-std::optional<std::pair<::Window, Rect>> FindWindow(::Display* display, const std::string& name);
-// Waits for such a window to be mapped.
-std::optional<std::pair<::Window, Rect>> WaitForWindow(::Display* display, const std::string& name,
-                                                       std::chrono::milliseconds timeout);
-// Waits until the area shows something other than `before`; returns what it shows then.
-Picture WaitForChange(::Display* display, Rect area, const Picture& before,
-                      std::chrono::milliseconds timeout);
-// Waits until the area shows the same picture twice, `settle` apart.
-Picture WaitForStill(::Display* display, Rect area, std::chrono::milliseconds settle,
-                     std::chrono::milliseconds timeout);
+using x_harness::Capture;
+using x_harness::ClientArea;
+using x_harness::FindMappedWindow;
+using x_harness::FindShownWindow;
+using x_harness::Picture;
+using x_harness::Process;
+using x_harness::Rect;
+using x_harness::VirtualDisplay;
+using x_harness::WaitForChange;
+using x_harness::WaitForStill;
+using x_harness::Xdotool;
 
 // The private Wine prefix of one test run, in the build tree, kept between the tests of a run,
 // and the programs started in it on a given screen.
 class Wine {
  public:
-  explicit Wine(const VirtualScreen& screen);
+  explicit Wine(const VirtualDisplay& screen);
   // Ends every program of the prefix.
   ~Wine();
   // Creates the prefix unless it exists; first use is slow.
@@ -98,18 +44,18 @@ class Wine {
   // The tick count Windows programs see now.
   std::uint32_t TickCount();
 
-  const std::filesystem::path& OutputDir() const { return output_dir_; }
-
  private:
+  // Runs a program of Wine's own (wineboot, wineserver) in the prefix; its exit status, or
+  // nothing if it still runs after `timeout`.
+  std::optional<int> RunTool(const std::string& tool, const std::vector<std::string>& args,
+                             std::chrono::milliseconds timeout, std::string* error = nullptr);
   std::vector<std::string> Environment() const;
   std::string display_;
-  std::filesystem::path output_dir_;
-  int runs_ = 0;
 };
 
-// Real input through the XTest extension, by xdotool.
-void Xdotool(const std::string& display, const std::vector<std::string>& args);
+// A click at a place of the screen, the pointer moved there first and given time to arrive.
 void ClickAt(const std::string& display, int x, int y);
+// Keys one by one, each given time to take effect (Wine's window menu opens asynchronously).
 void Keys(const std::string& display, const std::vector<std::string>& keys);
 
 }  // namespace wine_test

@@ -1,6 +1,7 @@
 #pragma once
-// Driving a program on a private X server as a person would: an Xvfb of the test's own, the
-// program started on it, real input through xdotool, and the screen's pixels read back.
+// Driving programs on a private X server as a person would: an Xvfb of the test's own, the
+// programs started on it, real input through xdotool, and the screen's pixels read back. Shared
+// by the window tests, the stress tests and the tests under Wine.
 
 #include <sys/types.h>
 
@@ -17,7 +18,7 @@
 typedef struct _XDisplay Display;
 typedef unsigned long XID;
 
-namespace e2e {
+namespace x_harness {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -26,10 +27,10 @@ using Clock = std::chrono::steady_clock;
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// An Xvfb on a display number that nobody else uses, 1920 x 1080 x 24, killed on destruction.
+// An Xvfb on a display number that nobody else uses, 24-bit colour, killed on destruction.
 class VirtualDisplay {
  public:
-  VirtualDisplay();
+  explicit VirtualDisplay(int width = 1920, int height = 1080);
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -47,12 +48,12 @@ class VirtualDisplay {
   Display* display_ = nullptr;
 };
 
-// A process started on a display with its standard error collected; killed on destruction if
-// it is still running.
+// A process started on a display with its standard output and error collected; killed on
+// destruction if it is still running. `environment` ("NAME=value") is put over the inherited one.
 class Process {
  public:
   Process(const std::string& path, const std::vector<std::string>& arguments,
-          const std::string& display);
+          const std::string& display, const std::vector<std::string>& environment = {});
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -61,18 +62,25 @@ class Process {
   bool Running();
   // The exit status once it ended within `timeout` (a signal counts as 128 + its number).
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  std::string StandardError();
+  // Ends it at once, if it still runs, and reaps it.
+  void Kill();
+  std::string StandardOutput() const;
+  std::string StandardError() const;
   // Processor time the process has used so far, in clock ticks.
   long CpuTicks() const;
 
  private:
   pid_t pid_ = -1;
   std::optional<int> status_;
+  std::string stdout_path_;
   std::string stderr_path_;
 };
 
 // Runs a command to its end (e.g. xdotool) on `display`; its exit status.
 int Run(const std::vector<std::string>& command, const std::string& display);
+// Real input through the XTest extension: runs xdotool with `arguments` on `display`, and throws
+// with what it wrote when it fails.
+void Xdotool(const std::string& display, const std::vector<std::string>& arguments);
 
 struct Rect {
   int x, y, width, height;
@@ -87,6 +95,8 @@ struct Picture {
   bool operator==(const Picture&) const = default;
 };
 
+// The top-level window titled `title` that is shown now, if there is one.
+std::optional<XID> FindShownWindow(Display* x, const std::string& title);
 // The top-level window titled `title`, once it is mapped.
 std::optional<XID> FindMappedWindow(Display* x, const std::string& title,
                                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -95,8 +105,16 @@ std::vector<XID> TopLevelWindows(Display* x);
 // The window's client area on the screen (absolute position and size).
 Rect ClientArea(Display* x, XID window);
 bool IsShown(Display* x, XID window);
+// `area` of the screen (absolute position and size) as it shows now.
+Picture Capture(Display* x, Rect area);
 // `rect` of the window's client area as the screen shows it.
 Picture Capture(Display* x, XID window, Rect rect);
+// Waits until `area` of the screen shows something other than `before`; what it shows then.
+Picture WaitForChange(Display* x, Rect area, const Picture& before,
+                      std::chrono::milliseconds timeout);
+// Waits until `area` of the screen shows the same picture twice, `settle` apart; the last one.
+Picture WaitForStill(Display* x, Rect area, std::chrono::milliseconds settle,
+                     std::chrono::milliseconds timeout);
 // The 32-bit values of a property of type CARDINAL (e.g. _NET_WM_ICON).
 std::vector<std::uint32_t> CardinalProperty(Display* x, XID window, const char* name);
 std::string StringProperty(Display* x, XID window, const char* name);
@@ -125,4 +143,4 @@ void RequestClose(Display* x, XID window);  // WM_DELETE_WINDOW
 bool WaitUntilSettled(Display* x, const Process& process, XID window, Rect rect,
                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-}  // namespace e2e
+}  // namespace x_harness

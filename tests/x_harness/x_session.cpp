@@ -1,4 +1,4 @@
-#include "tests/e2e/x_session.hpp"
+#include "tests/x_harness/x_session.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -9,23 +9,31 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
 
-namespace e2e {
+namespace x_harness {
 
 namespace {
 
-// Windows come and go under the test's feet; a request about a vanished one is no failure.
-int IgnoreXError(Display*, XErrorEvent*) {
-  return 0;
+// Windows come and go under the test's feet (the programs' own, and those Wine makes and destroys
+// for menus at any moment): a request about one that went away between listing the windows and
+// asking about it is no failure. Any other error is a fault of the test and ends it loudly.
+int IgnoreVanishedWindow(Display*, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  char text[256] = {};
+  XGetErrorText(error->display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "X error: %s (request %d)\n", text, error->request_code);
+  std::abort();
 }
 
 bool Exists(const std::string& path) {
@@ -33,14 +41,26 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// Starts `command` with DISPLAY set to `display`, standard input from /dev/null and standard
-// error into `stderr_path` (or /dev/null), standard output to /dev/null.
+// The name part of a "NAME=value" entry.
+std::string_view NameOf(std::string_view entry) {
+  return entry.substr(0, entry.find('='));
+}
+
+// Starts `command` with DISPLAY set to `display` and `extra` ("NAME=value") put over the inherited
+// environment, standard input from /dev/null, standard output into `stdout_path` and standard
+// error into `stderr_path` (each /dev/null when empty).
 pid_t Spawn(const std::vector<std::string>& command, const std::string& display,
+            const std::vector<std::string>& extra, const std::string& stdout_path,
             const std::string& stderr_path) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
+    const std::string_view name = NameOf(*entry);
+    const bool replaced =
+        name == "DISPLAY" ||
+        std::any_of(extra.begin(), extra.end(), [&](auto& e) { return NameOf(e) == name; });
+    if (!replaced) environment.emplace_back(*entry);
   }
+  environment.insert(environment.end(), extra.begin(), extra.end());
   if (!display.empty()) environment.push_back("DISPLAY=" + display);
   std::vector<char*> argv;
   for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
@@ -53,11 +73,13 @@ pid_t Spawn(const std::vector<std::string>& command, const std::string& display,
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int null_fd = ::open("/dev/null", O_RDWR);
-    const int err_fd = stderr_path.empty()
-                           ? null_fd
-                           : ::open(stderr_path.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0600);
+    const auto output = [&](const std::string& path) {
+      return path.empty() ? null_fd : ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0600);
+    };
+    const int out_fd = output(stdout_path);
+    const int err_fd = output(stderr_path);
     ::dup2(null_fd, 0);
-    ::dup2(null_fd, 1);
+    ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
     ::setpgid(0, 0);
     ::execve(argv[0], argv.data(), envp.data());
@@ -91,6 +113,19 @@ int ShiftOf(unsigned long mask) {
   return std::countr_zero(mask);
 }
 
+std::string TemporaryFile(const char* kind) {
+  std::string name = std::string("/tmp/fern-x-harness-") + kind + "-XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  ::close(fd);
+  return name;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -102,8 +137,9 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   }
 }
 
-VirtualDisplay::VirtualDisplay() {
-  XSetErrorHandler(IgnoreXError);
+VirtualDisplay::VirtualDisplay(int width, int height) {
+  XSetErrorHandler(IgnoreVanishedWindow);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   const unsigned start =
       200 +
       static_cast<unsigned>(::getpid() * 7919u + Clock::now().time_since_epoch().count()) % 700;
@@ -115,7 +151,7 @@ VirtualDisplay::VirtualDisplay() {
     }
     const std::string name = std::string(":").append(std::to_string(number));
     const pid_t server = Spawn(
-        {"Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"}, "", "");
+        {"Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0", screen}, "", {}, "", "");
     bool ended = false;
     Display* display = nullptr;
     WaitUntil([&] {
@@ -165,23 +201,24 @@ void VirtualDisplay::KillServer() {
 }
 
 Process::Process(const std::string& path, const std::vector<std::string>& arguments,
-                 const std::string& display) {
-  char name[] = "/tmp/fern-e2e-stderr-XXXXXX";
-  const int fd = ::mkstemp(name);
-  if (fd < 0) throw std::runtime_error("mkstemp failed");
-  ::close(fd);
-  stderr_path_ = name;
+                 const std::string& display, const std::vector<std::string>& environment)
+    : stdout_path_(TemporaryFile("stdout")), stderr_path_(TemporaryFile("stderr")) {
   std::vector<std::string> command{path};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  pid_ = Spawn(command, display, stderr_path_);
+  pid_ = Spawn(command, display, environment, stdout_path_, stderr_path_);
 }
 
 Process::~Process() {
-  if (Running()) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  Kill();
+  ::unlink(stdout_path_.c_str());
   ::unlink(stderr_path_.c_str());
+}
+
+void Process::Kill() {
+  if (!Running()) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  if (::waitpid(pid_, &status, 0) == pid_) status_ = StatusOf(status);
 }
 
 bool Process::Running() {
@@ -199,9 +236,12 @@ std::optional<int> Process::WaitForExit(std::chrono::milliseconds timeout) {
   return status_;
 }
 
-std::string Process::StandardError() {
-  std::ifstream file(stderr_path_);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+std::string Process::StandardOutput() const {
+  return ReadFile(stdout_path_);
+}
+
+std::string Process::StandardError() const {
+  return ReadFile(stderr_path_);
 }
 
 long Process::CpuTicks() const {
@@ -212,10 +252,17 @@ long Process::CpuTicks() const {
 }
 
 int Run(const std::vector<std::string>& command, const std::string& display) {
-  const pid_t pid = Spawn(command, display, "");
+  const pid_t pid = Spawn(command, display, {}, "", "");
   int status = 0;
   ::waitpid(pid, &status, 0);
   return StatusOf(status);
+}
+
+void Xdotool(const std::string& display, const std::vector<std::string>& arguments) {
+  Process xdotool("xdotool", arguments, display);
+  if (xdotool.WaitForExit(20s) != 0) {
+    throw std::runtime_error("xdotool failed: " + xdotool.StandardError());
+  }
 }
 
 std::vector<XID> TopLevelWindows(Display* x) {
@@ -272,20 +319,17 @@ bool IsShown(Display* x, XID window) {
   return XGetWindowAttributes(x, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
+std::optional<XID> FindShownWindow(Display* x, const std::string& title) {
+  for (XID window : TopLevelWindows(x)) {
+    if (StringProperty(x, window, "WM_NAME") == title && IsShown(x, window)) return window;
+  }
+  return std::nullopt;
+}
+
 std::optional<XID> FindMappedWindow(Display* x, const std::string& title,
                                     std::chrono::milliseconds timeout) {
   std::optional<XID> found;
-  WaitUntil(
-      [&] {
-        for (XID window : TopLevelWindows(x)) {
-          if (StringProperty(x, window, "WM_NAME") == title && IsShown(x, window)) {
-            found = window;
-            return true;
-          }
-        }
-        return false;
-      },
-      timeout);
+  WaitUntil([&] { return (found = FindShownWindow(x, title)).has_value(); }, timeout);
   return found;
 }
 
@@ -300,16 +344,21 @@ Rect ClientArea(Display* x, XID window) {
 
 Picture Capture(Display* x, XID window, Rect rect) {
   const Rect area = ClientArea(x, window);
-  XImage* image = XGetImage(x, DefaultRootWindow(x), area.x + rect.x, area.y + rect.y,
-                            static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
-                            AllPlanes, ZPixmap);
+  return Capture(x, Rect{area.x + rect.x, area.y + rect.y, rect.width, rect.height});
+}
+
+Picture Capture(Display* x, Rect area) {
+  XSync(x, False);
+  XImage* image =
+      XGetImage(x, DefaultRootWindow(x), area.x, area.y, static_cast<unsigned>(area.width),
+                static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
   if (image == nullptr) throw std::runtime_error("XGetImage failed");
-  Picture picture{rect.width, rect.height, {}};
-  picture.pixels.reserve(static_cast<std::size_t>(rect.width) * rect.height);
+  Picture picture{area.width, area.height, {}};
+  picture.pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
   const int red = ShiftOf(image->red_mask), green = ShiftOf(image->green_mask),
             blue = ShiftOf(image->blue_mask);
-  for (int row = 0; row < rect.height; ++row) {
-    for (int column = 0; column < rect.width; ++column) {
+  for (int row = 0; row < area.height; ++row) {
+    for (int column = 0; column < area.width; ++column) {
       const unsigned long pixel = XGetPixel(image, column, row);
       picture.pixels.push_back(
           fern::RgbColor(static_cast<std::uint8_t>((pixel & image->red_mask) >> red),
@@ -319,6 +368,30 @@ Picture Capture(Display* x, XID window, Rect rect) {
   }
   XDestroyImage(image);
   return picture;
+}
+
+Picture WaitForChange(Display* x, Rect area, const Picture& before,
+                      std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  Picture now = Capture(x, area);
+  while (now.pixels == before.pixels && Clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    now = Capture(x, area);
+  }
+  return now;
+}
+
+Picture WaitForStill(Display* x, Rect area, std::chrono::milliseconds settle,
+                     std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  Picture last = Capture(x, area);
+  while (Clock::now() < deadline) {
+    std::this_thread::sleep_for(settle);
+    Picture now = Capture(x, area);
+    if (now.pixels == last.pixels) return now;
+    last = std::move(now);
+  }
+  return last;
 }
 
 std::vector<std::uint32_t> CardinalProperty(Display* x, XID window, const char* name) {
@@ -405,4 +478,4 @@ bool WaitUntilSettled(Display* x, const Process& process, XID window, Rect rect,
   return false;
 }
 
-}  // namespace e2e
+}  // namespace x_harness
