@@ -17,6 +17,7 @@
 #include "fern/memory_canvas.hpp"
 #include "platform/icon_group.hpp"
 #include "platform/tick_count.hpp"
+#include "tests/x_harness/seed_of_picture.hpp"
 #include "tests/x_harness/x_session.hpp"
 
 namespace {
@@ -31,29 +32,6 @@ constexpr int kButtonY = 600 + 12;
 
 std::string Text(Display* x, XID window, const char* property) {
   return StringProperty(x, window, property);
-}
-
-// The seed, among those the tick count passed through during a press, whose drawing the paint
-// box shows pixel for pixel; nothing when none matches.
-std::optional<std::uint32_t> SeedOfPicture(const Picture& shown, std::uint32_t first,
-                                           std::uint32_t last) {
-  const auto geometry = fern::DrawingGeometry::For(kPaintBox.width, kPaintBox.height);
-  for (std::uint32_t seed = first; seed != last + 1; ++seed) {
-    // A cheap look at the first points rules out nearly every wrong seed.
-    fern::RandomSource random(seed);
-    fern::FernPoint point = fern::kFernStart;
-    bool plausible = true;
-    for (int i = 0; i < 2000 && plausible; ++i) {
-      point = fern::NextFernPoint(point, random.NextReal());
-      const fern::PixelPosition pixel = geometry.PixelFor(point);
-      plausible = shown.At(pixel.x, pixel.y) == fern::kFernColor;
-    }
-    if (!plausible) continue;
-    fern::MemoryCanvas expected(kPaintBox.width, kPaintBox.height, kFormColor);
-    fern::PressFern(expected, kPaintBox.width, kPaintBox.height, seed);
-    if (expected.Pixels() == shown.pixels) return seed;
-  }
-  return std::nullopt;
 }
 
 std::size_t CountOf(const Picture& picture, fern::Color color) {

@@ -15,6 +15,7 @@
 #include "fern/memory_canvas.hpp"
 #include "platform/tick_count.hpp"
 #include "process_status.hpp"
+#include "tests/x_harness/seed_of_picture.hpp"
 #include "tests/x_harness/x_session.hpp"
 #include "x_proxy.hpp"
 
@@ -33,38 +34,6 @@ constexpr std::uint64_t kLeastBytesOfADrawing = 400'000 * 4;
 
 std::size_t CountOf(const Picture& picture, fern::Color color) {
   return static_cast<std::size_t>(std::count(picture.pixels.begin(), picture.pixels.end(), color));
-}
-
-// The seed, among those the tick count passed through, whose press shows exactly `shown`: the
-// part `visible` of the paint box (in its own coordinates) as the screen has it.
-std::optional<std::uint32_t> SeedOfPicture(const Picture& shown, Rect visible, std::uint32_t first,
-                                           std::uint32_t last) {
-  const auto geometry = fern::DrawingGeometry::For(kPaintBox.width, kPaintBox.height);
-  for (std::uint32_t seed = first; seed != last + 1; ++seed) {
-    // The first points that fall in view rule out nearly every wrong seed cheaply.
-    fern::RandomSource random(seed);
-    fern::FernPoint point = fern::kFernStart;
-    bool plausible = true;
-    for (int i = 0, checked = 0; i < 20000 && checked < 1000 && plausible; ++i) {
-      point = fern::NextFernPoint(point, random.NextReal());
-      const fern::PixelPosition p = geometry.PixelFor(point);
-      const int x = p.x - visible.x, y = p.y - visible.y;
-      if (x < 0 || y < 0 || x >= visible.width || y >= visible.height) continue;
-      plausible = shown.At(x, y) == fern::kFernColor;
-      ++checked;
-    }
-    if (!plausible) continue;
-    fern::MemoryCanvas expected(kPaintBox.width, kPaintBox.height, kFormColor);
-    fern::PressFern(expected, kPaintBox.width, kPaintBox.height, seed);
-    bool same = true;
-    for (int y = 0; y < visible.height && same; ++y) {
-      for (int x = 0; x < visible.width && same; ++x) {
-        same = shown.At(x, y) == expected.PixelAt(visible.x + x, visible.y + y);
-      }
-    }
-    if (same) return seed;
-  }
-  return std::nullopt;
 }
 
 class FernWindowStress : public ::testing::Test {
@@ -135,8 +104,8 @@ class FernWindowStress : public ::testing::Test {
   std::optional<std::uint32_t> ShownSeed(std::uint32_t first) {
     const Rect visible = Visible();
     const Rect in_paint_box{0, 0, visible.width, visible.height};
-    return SeedOfPicture(Capture(X(), window_, visible), in_paint_box, first,
-                         platform::MillisecondTickCount());
+    return SeedOfPicture(Capture(X(), window_, visible), in_paint_box, kPaintBox.width,
+                         kPaintBox.height, first, platform::MillisecondTickCount());
   }
 
   VirtualDisplay display_;

@@ -10,6 +10,7 @@
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
 #include "tests/win32/session.hpp"
+#include "tests/x_harness/seed_of_picture.hpp"
 
 namespace wine_test {
 namespace {
@@ -36,35 +37,6 @@ int CountOf(const Picture& picture, fern::Color colour) {
   int count = 0;
   for (fern::Color p : picture.pixels) count += p == colour;
   return count;
-}
-
-// The seed in [from, to] whose press, computed on this machine, gives exactly this paint box.
-std::optional<std::uint32_t> SeedOfPicture(const Picture& box, std::uint32_t from,
-                                           std::uint32_t to) {
-  for (std::uint32_t seed = from; seed - from <= to - from; ++seed) {
-    // Most wrong seeds soon plot a point where the screen shows none.
-    const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(box.width, box.height);
-    fern::RandomSource random(seed);
-    fern::FernPoint point = fern::kFernStart;
-    bool plausible = true;
-    for (std::uint64_t i = 0; i < fern::kPointsPerDrawing && plausible; ++i) {
-      point = fern::NextFernPoint(point, random.NextReal());
-      const fern::PixelPosition p = geometry.PixelFor(point);
-      plausible =
-          p.x >= 0 && p.x < box.width && p.y >= 0 && p.y < box.height && box.At(p.x, p.y) == kFern;
-    }
-    if (!plausible) continue;
-    fern::MemoryCanvas canvas(box.width, box.height, fern::RgbColor(1, 2, 3));
-    fern::PressFern(canvas, box.width, box.height, seed);
-    bool same = true;
-    for (int y = 0; y < box.height && same; ++y) {
-      for (int x = 0; x < box.width && same; ++x) {
-        same = box.At(x, y) == canvas.PixelAt(x, y);
-      }
-    }
-    if (same) return seed;
-  }
-  return std::nullopt;
 }
 
 class Window : public ::testing::Test {
