@@ -4,6 +4,7 @@
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,9 @@ void TApplication::Initialize() {
   }
   fl_open_display(display);
   XSetIOErrorHandler(LostDisplay);
+  // A write to a server that has gone away must fail and reach LostDisplay, not kill the
+  // program silently with SIGPIPE; the display is the only peer the program writes to.
+  std::signal(SIGPIPE, SIG_IGN);
   // Forms and buttons take the platform's face colour.
   Fl::background(clBtnFace & 0xFF, (clBtnFace >> 8) & 0xFF, (clBtnFace >> 16) & 0xFF);
   Fl::visible_focus(1);
