@@ -66,10 +66,12 @@ std::vector<PngText> Settings(const RenderOptions& options, std::uint32_t seed) 
 
 int Render(const RenderOptions& options, bool stdout_was_closed) {
   const Progress::Clock::time_point start = Progress::Clock::now();
-  const bool to_stdout = options.output == "-";
-  if (to_stdout && stdout_was_closed) return Fail("cannot write standard output: it is closed.");
+  if (options.output == "-" && stdout_was_closed) {
+    return Fail("cannot write standard output: it is closed.");
+  }
   OutputFile output(options.output);
   if (output.fd() < 0) return Fail(output.error());
+  const bool to_stdout = output.is_standard_output();
 
   const std::uint32_t seed = options.seed.value_or(platform::MillisecondTickCount());
   std::FILE* notes = to_stdout ? stderr : stdout;

@@ -74,6 +74,7 @@ OutputFile::~OutputFile() {
 void OutputFile::Open(const std::string& target) {
   if (target == "-") {
     fd_ = STDOUT_FILENO;
+    is_standard_output_ = true;
     return;
   }
   struct stat existing {};
@@ -82,7 +83,13 @@ void OutputFile::Open(const std::string& target) {
       // Renaming onto the link would replace the link, not the file the user means.
       std::string path = target;
       if (!FollowLinks(path)) return Fail(std::strerror(errno));
-      return OpenReplacement(path, &existing);
+      struct stat followed {};
+      if (stat(path.c_str(), &followed) == 0 && followed.st_dev == existing.st_dev &&
+          followed.st_ino == existing.st_ino) {
+        return OpenReplacement(path, &existing);
+      }
+      // A link of /proc (/dev/stdout, say) may lead to a file that no name leads back to.
+      return OpenStream(target);
     }
     if (S_ISDIR(existing.st_mode)) return Fail("is a directory");
     if (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode)) return OpenStream(target);
@@ -96,9 +103,14 @@ void OutputFile::Open(const std::string& target) {
 }
 
 void OutputFile::OpenStream(const std::string& path) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  fd_ = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
   if (fd_ < 0) return Fail(std::strerror(errno));
   owns_fd_ = true;
+  struct stat stream {
+  }, standard_output{};
+  is_standard_output_ = fstat(fd_, &stream) == 0 && fstat(STDOUT_FILENO, &standard_output) == 0 &&
+                        stream.st_dev == standard_output.st_dev &&
+                        stream.st_ino == standard_output.st_ino;
 }
 
 void OutputFile::OpenReplacement(const std::string& path, const struct stat* existing) {

@@ -22,6 +22,8 @@ class OutputFile {
   const std::string& error() const { return error_; }
   // How messages name the output: the quoted file name, or "standard output".
   const std::string& name() const { return name_; }
+  // Whether the bytes go where standard output goes, which then has no room for anything else.
+  bool is_standard_output() const { return is_standard_output_; }
 
   // Makes the bytes durable and puts the file in place. False (with error()) if any step fails;
   // then nothing new is left and an existing file is untouched.
@@ -41,6 +43,7 @@ class OutputFile {
   std::string name_;
   int fd_ = -1;
   bool owns_fd_ = false;
+  bool is_standard_output_ = false;
   int directory_fd_ = -1;  // the directory of the temporary file, if there is one
   std::string temporary_;  // its name there
   std::string replaced_;   // the name it takes there on Commit

@@ -30,7 +30,8 @@ class PngStream {
     PutBigEndian(head, static_cast<std::uint32_t>(data.size()));
     std::memcpy(head + 4, type.data(), 4);
     uLong crc = crc32(0, head + 4, 4);
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
+    // zlib takes a null pointer, as an empty view may have, to ask for the initial value.
+    if (!data.empty()) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
     std::uint8_t tail[4];
     PutBigEndian(tail, static_cast<std::uint32_t>(crc));
     Write(head, sizeof head);
