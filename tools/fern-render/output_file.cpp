@@ -53,6 +53,12 @@ std::string TemporaryName() {
   return name;
 }
 
+bool IsStandardOutput(const struct stat& file) {
+  struct stat standard_output {};
+  return fstat(STDOUT_FILENO, &standard_output) == 0 && file.st_dev == standard_output.st_dev &&
+         file.st_ino == standard_output.st_ino;
+}
+
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -106,11 +112,8 @@ void OutputFile::OpenStream(const std::string& path) {
   fd_ = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
   if (fd_ < 0) return Fail(std::strerror(errno));
   owns_fd_ = true;
-  struct stat stream {
-  }, standard_output{};
-  is_standard_output_ = fstat(fd_, &stream) == 0 && fstat(STDOUT_FILENO, &standard_output) == 0 &&
-                        stream.st_dev == standard_output.st_dev &&
-                        stream.st_ino == standard_output.st_ino;
+  struct stat stream {};
+  is_standard_output_ = fstat(fd_, &stream) == 0 && IsStandardOutput(stream);
 }
 
 void OutputFile::OpenReplacement(const std::string& path, const struct stat* existing) {
@@ -141,6 +144,7 @@ void OutputFile::OpenReplacement(const std::string& path, const struct stat* exi
       // Not an error: the new file is then the caller's, as any file it creates.
     }
     mode = existing->st_mode & 0777;
+    is_standard_output_ = IsStandardOutput(*existing);
   }
   if (fchmod(fd_, mode) != 0) {
     const int error_number = errno;
