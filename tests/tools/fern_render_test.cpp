@@ -6,6 +6,9 @@
 #include <png.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -37,8 +41,13 @@ class FernRender : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     fs::permissions(dir_, fs::perms(0755));
+    // Signals that dump core are sent on purpose here; the dumps would only litter.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    umask(022);
   }
   void TearDown() override {
+    umount2(Path("small").c_str(), MNT_DETACH);
     for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
       if (entry.is_directory())
         fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
@@ -55,8 +64,25 @@ class FernRender : public ::testing::Test {
     return names;
   }
 
+  // Temporary files left anywhere below the test directory.
+  std::set<std::string> Leftovers() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (entry.path().filename().string().starts_with(".fern-render-")) {
+        names.insert(entry.path());
+      }
+    }
+    return names;
+  }
+
   static Finished Render(std::vector<std::string> args) {
     args.insert(args.begin(), kProgram);
+    return RunProgram({args});
+  }
+
+  // Runs `script` in a shell in which "$0" "$@" is fern-render with `args`.
+  static Finished InShell(const std::string& script, std::vector<std::string> args) {
+    args.insert(args.begin(), {"/bin/sh", "-c", script, kProgram});
     return RunProgram({args});
   }
 
@@ -139,15 +165,118 @@ TEST_F(FernRender, WithoutASeedUsesTheTickCountAndSaysWhichSeed) {
   EXPECT_TRUE(png->rgb == PressedPicture(624, 592, std::stoul(seed), 2000));
 }
 
-TEST_F(FernRender, ReplacesAnExistingFileWithAnOrdinaryOne) {
-  const std::string file = Path("fern.png");
-  WriteFile(file, "an older picture");
-  const Finished run = Render({"--seed", "5", "--points", "100", "--output", file});
-  ASSERT_TRUE(run.Exited(0)) << run.err;
-  EXPECT_TRUE(ReadPng(file).has_value());
-  EXPECT_EQ(Entries(), std::set<std::string>{"fern.png"});
-  // Readable by others as any new file under umask 022, not private like a temporary file.
-  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644));
+// A small file system of its own at `path`, full after a few kilobytes. Needs the right to mount,
+// which root has; the mount lives in a namespace of this test process alone.
+bool MountSmallFileSystem(const std::string& path) {
+  fs::create_directory(path);
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("fern-render-test", path.c_str(), "tmpfs", 0, "size=16k") == 0;
+}
+
+TEST_F(FernRender, FileCasesLeaveThePictureOrTheOldFileAndNothingElse) {
+  const std::string kOld = "an older picture";
+  const bool root = geteuid() == 0;
+  const struct {
+    const char* name;
+    // Makes what the case starts from; false when it cannot here.
+    std::function<bool()> prepare;
+    std::string shell;   // run before fern-render, which "$0" "$@" starts
+    std::string output;  // within the test directory
+    std::uint64_t points;
+    int status;
+    std::string error;     // after "cannot write OUTPUT: ", or "" for none
+    std::string seed_out;  // what standard output shows
+    std::string holder;    // the file that holds the picture, or the kept old file on failure
+    fs::perms mode;
+  } cases[] = {
+      {"a new file", nullptr, "", "fern.png", 400000, 0, "", "seed 3\n", "fern.png",
+       fs::perms(0644)},
+      {"standard output closed", nullptr, "exec >&-;", "fern.png", 400000, 0, "", "", "fern.png",
+       fs::perms(0644)},
+      {"a private file replaced",
+       [&] {
+         WriteFile(Path("fern.png"), kOld);
+         fs::permissions(Path("fern.png"), fs::perms(0600));
+         return !root || chown(Path("fern.png").c_str(), 65534, 65534) == 0;
+       },
+       "", "fern.png", 400000, 0, "", "seed 3\n", "fern.png", fs::perms(0600)},
+      {"a link into another directory",
+       [&] {
+         fs::create_directory(Path("elsewhere"));
+         WriteFile(Path("elsewhere/real.png"), kOld);
+         fs::permissions(Path("elsewhere/real.png"), fs::perms(0640));
+         fs::create_symlink("elsewhere/real.png", Path("fern.png"));
+         return true;
+       },
+       "", "fern.png", 400000, 0, "", "seed 3\n", "elsewhere/real.png", fs::perms(0640)},
+      {"a link to a file still to be made",
+       [&] {
+         fs::create_directory(Path("elsewhere"));
+         fs::create_symlink(Path("elsewhere/new.png"), Path("fern.png"));
+         return true;
+       },
+       "", "fern.png", 400000, 0, "", "seed 3\n", "elsewhere/new.png", fs::perms(0644)},
+      {"the longest name", nullptr, "", std::string(251, 'f') + ".png", 400000, 0, "", "seed 3\n",
+       std::string(251, 'f') + ".png", fs::perms(0644)},
+      {"a full disk",
+       [&] {
+         if (!MountSmallFileSystem(Path("small"))) return false;
+         WriteFile(Path("small/fern.png"), kOld);
+         return true;
+       },
+       "", "small/fern.png", 400000, 1, "No space left on device", "seed 3\n", "small/fern.png",
+       fs::perms(0644)},
+      {"a file size limit",
+       [&] {
+         WriteFile(Path("fern.png"), kOld);
+         return true;
+       },
+       "ulimit -f 8;", "fern.png", 400000, 1, "File too large", "seed 3\n", "fern.png",
+       fs::perms(0644)},
+      // The hang-up comes while the picture is drawn: once the temporary file is there.
+      {"a hang-up ignored by the caller", nullptr,
+       "trap '' HUP; \"$0\" \"$@\" & until ls -A \"$(dirname \"$6\")\" | grep -q fern-render-; "
+       "do sleep 0.01; done; kill -HUP $!; wait $!; exit $?; ",
+       "fern.png", 20000000, 0, "", "seed 3\n", "fern.png", fs::perms(0644)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    umount2(Path("small").c_str(), MNT_DETACH);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    if (c.prepare && !c.prepare()) {
+      std::printf("skipped \"%s\": it cannot be set up here (a mount needs root).\n", c.name);
+      continue;
+    }
+    const std::string output = Path(c.output);
+    const Finished run =
+        InShell(c.shell + " exec \"$0\" \"$@\"",
+                {"--seed", "3", "--points", std::to_string(c.points), "--output", output});
+    EXPECT_TRUE(run.Exited(c.status)) << run.wait_status << " " << run.err;
+    EXPECT_EQ(run.err, c.error.empty()
+                           ? ""
+                           : "fern-render: cannot write \"" + output + "\": " + c.error + ".\n");
+    EXPECT_EQ(run.out, c.seed_out);
+    EXPECT_EQ(Leftovers(), std::set<std::string>{});
+    const std::string holder = Path(c.holder);
+    EXPECT_EQ(fs::symlink_status(holder).permissions(), c.mode);
+    if (c.status != 0) {
+      EXPECT_EQ(ReadFile(holder), kOld);
+      continue;
+    }
+    const std::optional<PngFile> png = ReadPng(holder);
+    EXPECT_TRUE(png && png->rgb == PressedPicture(624, 592, 3, c.points)) << "not the picture";
+    if (holder != output) {
+      EXPECT_TRUE(fs::is_symlink(output)) << "the link itself was replaced";
+    }
+    struct stat written {};
+    EXPECT_EQ(stat(holder.c_str(), &written), 0);
+    if (root && std::string(c.name) == "a private file replaced") {
+      EXPECT_EQ(written.st_uid, 65534u);
+      EXPECT_EQ(written.st_gid, 65534u);
+    }
+  }
 }
 
 TEST_F(FernRender, HelpAndVersion) {
