@@ -9,7 +9,9 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -289,8 +291,52 @@ TEST_F(FernRender, HelpAndVersion) {
   }
   const Finished version = Render({"--version"});
   EXPECT_TRUE(version.Exited(0));
-  EXPECT_EQ(version.out, "fern-render " FERN_VERSION "\n");
+  EXPECT_EQ(version.out,
+            "fern-render " FERN_VERSION "\nLicense: MIT <https://opensource.org/license/mit>\n");
   EXPECT_EQ(help.err + version.err, "");
+}
+
+TEST_F(FernRender, AFailedWriteToStandardOutputIsAFailedRun) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--help"}, "cannot write standard output: No space left on device."},
+      {{"--version"}, "cannot write standard output: No space left on device."},
+      {{"--seed", "1", "--output", "fern.png"},
+       "cannot write the seed to standard output: No space left on device."},
+      {{"--seed", "1", "--output", "-"}, "cannot write standard output: No space left on device."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Finished run =
+        InShell("cd \"$(dirname \"$0\")\" && exec \"$0\" \"$@\" >/dev/full", c.args);
+    EXPECT_TRUE(run.Exited(1));
+    EXPECT_EQ(run.err.substr(run.err.find("fern-render: ")), "fern-render: " + c.message + "\n");
+  }
+}
+
+TEST_F(FernRender, WritesToStandardOutputAndOtherStreams) {
+  const std::vector<std::uint8_t> picture = PressedPicture(624, 592, 4, 400000);
+  for (const char* output : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(output);
+    const Finished run = Render({"--seed", "4", "--output", output});
+    EXPECT_TRUE(run.Exited(0)) << run.err;
+    EXPECT_EQ(run.err, "seed 4\n");
+    WriteFile(Path("out.png"), run.out);
+    const std::optional<PngFile> png = ReadPng(Path("out.png"));
+    EXPECT_TRUE(png && png->rgb == picture);
+    fs::remove(Path("out.png"));
+  }
+  const Finished into_null = Render({"--seed", "4", "--output", "/dev/null"});
+  EXPECT_TRUE(into_null.Exited(0)) << into_null.err;
+  EXPECT_EQ(into_null.out, "seed 4\n");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  const Finished closed = InShell("exec \"$0\" \"$@\" >&-", {"--seed", "4", "--output", "-"});
+  EXPECT_TRUE(closed.Exited(1));
+  EXPECT_EQ(closed.err, "fern-render: cannot write standard output: it is closed.\n");
+  EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(FernRender, BadInputIsOneSentenceStatusTwoAndNoFile) {
@@ -328,6 +374,12 @@ TEST_F(FernRender, BadInputIsOneSentenceStatusTwoAndNoFile) {
        "a picture of 16385 x 16384 pixels is over the limit of 268435456 pixels."},
       {{"--seed", "\x1b]0;owned\x07"},
        "--seed must be a whole number from 0 to 4294967295, not \"\\x1B]0;owned\\x07\"."},
+      {{"--seed",
+        "\x9b"
+        "2J\xc2\x9b"
+        "2J"},
+       "--seed must be a whole number from 0 to 4294967295, not \"\\x9B2J\\xC2\\x9B2J\"."},
+      {{"--", "--seed"}, "unexpected argument \"--seed\"; the file to write goes after --output."},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
@@ -349,6 +401,13 @@ TEST_F(FernRender, UnwritableOutputIsStatusOneAndLeavesNoFile) {
   fs::permissions(Path("locked"), fs::perms(0555));
   WriteFile(Path("read-only.png"), "keep me");
   fs::permissions(Path("read-only.png"), fs::perms(0444));
+  WriteFile(Path("a.png"), "a file");
+  const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", Path("socket").c_str());
+  ASSERT_EQ(bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(socket_fd);
   const std::set<std::string> before = Entries();
 
   const struct {
@@ -359,7 +418,10 @@ TEST_F(FernRender, UnwritableOutputIsStatusOneAndLeavesNoFile) {
       {Path("missing/fern.png"), false, "No such file or directory"},
       {Path("."), false, "is a directory"},
       {Path("locked/"), false, "is a directory"},
-      {"/dev/null", false, "it is not a regular file"},
+      {Path("newdir/"), false, "No such file or directory"},
+      {Path("a.png/"), false, "Not a directory"},
+      {Path(std::string(256, 'f')), false, "File name too long"},
+      {Path("socket"), false, "it is not a regular file, a pipe or a character device"},
       {Path("locked/fern.png"), true, "Permission denied"},
       {Path("read-only.png"), true, "Permission denied"},
   };
@@ -375,35 +437,50 @@ TEST_F(FernRender, UnwritableOutputIsStatusOneAndLeavesNoFile) {
     EXPECT_TRUE(fs::is_empty(Path("locked")));
   }
   EXPECT_EQ(ReadFile(Path("read-only.png")), "keep me");
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-// Waits until the render has begun: its temporary file has appeared beside the target.
-bool WaitForTemporaryFile(const fs::path& dir, std::size_t entries_before) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+// Waits until the render's temporary file has appeared beside the target and holds at least
+// `bytes`: the render has begun, or with bytes > 0, its writing has.
+bool WaitForTemporaryFile(const fs::path& dir, std::uintmax_t bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
-    if (entries > entries_before) return true;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      std::error_code error;
+      if (e.path().filename().string().starts_with(".fern-render-") &&
+          fs::file_size(e.path(), error) >= bytes && !error) {
+        return true;
+      }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
 }
 
 TEST_F(FernRender, ASignalDuringARenderLeavesNoFileAndTheOldOneUntouched) {
+  // Drawing: more points than any test waits for. Writing: the widest picture, whose writing
+  // takes seconds, caught once its first bytes are out.
+  const std::vector<std::string> drawing = {"--points", "10000000000"};
+  const std::vector<std::string> writing = {"--width", "268435456", "--height",
+                                            "1",       "--points",  "0"};
   const struct {
     int signal_number;
     bool existing;
-  } cases[] = {{SIGINT, true}, {SIGTERM, true}, {SIGTERM, false}};
+    bool while_writing;
+  } cases[] = {{SIGINT, true, false},   {SIGTERM, true, false},  {SIGTERM, false, false},
+               {SIGHUP, false, false},  {SIGQUIT, true, false},  {SIGUSR1, false, false},
+               {SIGALRM, false, false}, {SIGXCPU, false, false}, {SIGPIPE, false, false},
+               {SIGINT, true, true},    {SIGTERM, false, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(strsignal(c.signal_number));
+    SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
+                 (c.while_writing ? " while writing" : " while drawing"));
     const std::string file = Path("fern.png");
     if (c.existing) WriteFile(file, "an older picture");
     const std::set<std::string> before = Entries();
-    const pid_t pid =
-        Start({{kProgram, "--seed", "1", "--points", "10000000000", "--output", file}});
-    ASSERT_TRUE(WaitForTemporaryFile(dir_, before.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::string> args = {kProgram, "--seed", "1", "--output", file};
+    const auto& shape = c.while_writing ? writing : drawing;
+    args.insert(args.end(), shape.begin(), shape.end());
+    const pid_t pid = Start({args});
+    ASSERT_TRUE(WaitForTemporaryFile(dir_, c.while_writing ? 1 : 0));
     kill(pid, c.signal_number);
     int status = 0;
     ASSERT_TRUE(WaitFor(pid, 10, status)) << "the render did not stop";
@@ -415,6 +492,19 @@ TEST_F(FernRender, ASignalDuringARenderLeavesNoFileAndTheOldOneUntouched) {
     }
     fs::remove(file);
   }
+}
+
+TEST_F(FernRender, RunningOutOfMemoryIsStatusOneAndLeavesNoFile) {
+#ifdef FERN_SANITIZE
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#endif
+  // 128 MiB of address space: the program fits, the picture of 256 MiB does not.
+  const Finished run = InShell(
+      "ulimit -v 131072; exec \"$0\" \"$@\"",
+      {"--seed", "1", "--width", "16384", "--height", "16384", "--output", Path("fern.png")});
+  EXPECT_TRUE(run.Exited(1)) << run.wait_status;
+  EXPECT_EQ(run.err, "fern-render: not enough memory for a picture of 16384 x 16384 pixels.\n");
+  EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
