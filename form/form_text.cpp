@@ -1,4 +1,4 @@
-#include "form_text.hpp"
+#include "form/form_text.hpp"
 
 #include <cctype>
 #include <cstdint>
