@@ -304,6 +304,15 @@ TEST_F(ComponentStream, HostileLengthsAndDepthsFailWithoutAllocating) {
   EXPECT_NE(message.find("components are nested more than 32 deep."), std::string::npos) << message;
 }
 
+TEST_F(ComponentStream, ControlCharactersFromTheStreamAreEscapedInMessages) {
+  form::Object root = form::ParseFormText("Main: TTestForm { A: TRecorder { } }");
+  root.children[0].class_name = "T\x1b]2;owned\x07\xc2\x9b";
+  const std::vector<std::uint8_t> stream = form::EncodeFormStream(root);
+  EXPECT_EQ(ReadError(stream), "Error reading component A at byte offset " +
+                                   std::to_string(OffsetOf(stream, "\x0dT")) +
+                                   ": the class T\\x1B]2;owned\\x07\\xC2\\x9B is not registered.");
+}
+
 TEST_F(ComponentStream, DuplicateNamesAreRefused) {
   form::Object root = form::ParseFormText("Main: TTestForm { A: TRecorder { } }");
   root.children.push_back(root.children[0]);
