@@ -123,7 +123,7 @@ TEST_F(ComponentStream, BuildsTheDesignedMainWindowFromItsSource) {
                          std::istreambuf_iterator<char>());
   const std::vector<std::uint8_t> stream = Compile(text);
   designed::ExpectDesignedTree(form::DecodeFormStream(stream));
-  designed::TForm1 form(nullptr);
+  TForm1Double form(nullptr);
   ReadComponentStream(stream, form);
   designed::ExpectDesignedForm(form);
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "form/form_tree.hpp"
 #include "platform/controls.hpp"
 #include "platform/forms.hpp"
+#include "tests/platform/form1_double.hpp"
 
 namespace designed {
 
@@ -81,28 +81,6 @@ inline void ExpectDesignedTree(const form::Object& root) {
   }
 }
 
-// The program's main form as a test sees it: the same class name, fields and methods.
-class TForm1 : public TForm {
- public:
-  using TForm::TForm;
-  std::string_view ClassName() const override { return "TForm1"; }
-  TButton* Fern = nullptr;
-  TPaintBox* PaintBox1 = nullptr;
-  int clicks = 0;
-  void FernClick(TObject*) { ++clicks; }
-  void DrawFern() {}
-  std::span<const TPublishedField> PublishedFields() const override {
-    static const TPublishedField fields[] = {PublishedField("Fern", &TForm1::Fern),
-                                             PublishedField("PaintBox1", &TForm1::PaintBox1)};
-    return fields;
-  }
-  std::span<const TPublishedMethod> PublishedMethods() const override {
-    static const TPublishedMethod methods[] = {PublishedMethod("FernClick", &TForm1::FernClick),
-                                               PublishedMethod("DrawFern", &TForm1::DrawFern)};
-    return methods;
-  }
-};
-
 // The value a built component holds for a stored property.
 inline form::Value BuiltValue(const TComponent& component, const std::string& property) {
   const auto& control = dynamic_cast<const TControl&>(component);
@@ -134,7 +112,7 @@ inline form::Value BuiltValue(const TComponent& component, const std::string& pr
 // A form built from the description: every stored value in place, the children in order and
 // owned by the form, the button bound to FernClick. The stored client size of 0 x 0 resized
 // nothing, and reads back as the client area's.
-inline void ExpectDesignedForm(TForm1& form) {
+inline void ExpectDesignedForm(TForm1Double& form) {
   const auto& components = Form1();
   ASSERT_NE(form.Fern, nullptr);
   ASSERT_NE(form.PaintBox1, nullptr);

@@ -47,7 +47,7 @@ TEST(MainForm, CarriedDescriptionBuildsTheDesignedWindow) {
   designed::ExpectDesignedTree(form::DecodeFormStream(*stream));
 
   RequireDerivedFormResource = true;
-  designed::TForm1 form(nullptr);
+  TForm1Double form(nullptr);
   form.InitInheritedComponent();
   RequireDerivedFormResource = false;
   designed::ExpectDesignedForm(form);
