@@ -21,7 +21,7 @@ class TObject {
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
-// A value as a form description stores it. An identifier names a method or an enumeration value.
+// The class layer's names for the values of the form library.
 using TPropertyValue = form::Value;
 using TIdent = form::Identifier;
 
