@@ -28,11 +28,15 @@ struct Point {
 
 // Whatever receives the plotted points, with the index of the map that made each one.
 template <class S>
-concept PointSink = requires(S sink, Point point, std::size_t map) { sink(point, map); };
+concept PointSink = requires(S sink, Point point, std::size_t map) {
+  sink(point, map);
+};
 
 // Chain `index` of a drawing made of several: its seed is (seed + index) mod 2^32, and of
 // `total` points it draws total / chains, the first total mod chains chains one more.
-inline std::uint32_t ChainSeed(std::uint32_t seed, std::uint32_t index) { return seed + index; }
+inline std::uint32_t ChainSeed(std::uint32_t seed, std::uint32_t index) {
+  return seed + index;
+}
 inline std::uint64_t ChainPointCount(std::uint64_t total, std::uint32_t chains,
                                      std::uint32_t index) {
   return total / chains + (index < total % chains ? 1 : 0);

@@ -24,12 +24,16 @@ bool IsControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte < 0x20 || byte == 0x7F;
 }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool EndsName(char c) {
-  return IsBlank(c) || IsControl(c) || c == '{' || c == '}' || c == '(' || c == ')' ||
-         c == ';' || c == ',';
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
 }
-bool EndsNumber(char c) { return IsBlank(c) || c == ',' || c == ';' || c == '{' || c == '}'; }
+bool EndsName(char c) {
+  return IsBlank(c) || IsControl(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == ';' ||
+         c == ',';
+}
+bool EndsNumber(char c) {
+  return IsBlank(c) || c == ',' || c == ';' || c == '{' || c == '}';
+}
 
 // Only the decimal forms: strtold would also take hexadecimal, infinities and NaNs.
 bool IsDecimalNumber(std::string_view token) {
@@ -149,8 +153,8 @@ class Parser {
       const std::string_view mark = text_.substr(pos_, 4);
       if (mark.size() != 4 || (mark[1] != '3') || (mark[2] != 'd' && mark[2] != 'D') ||
           mark[3] != ')') {
-        Fail(line_, "expected '(3D)' or '{' after the entry name " + quoted + ", found " +
-                        FoundHere());
+        Fail(line_,
+             "expected '(3D)' or '{' after the entry name " + quoted + ", found " + FoundHere());
       }
       entry.dimensions = Dimensions::k3D;
       pos_ += 4;
@@ -175,29 +179,29 @@ class Parser {
           Fail(entry.line, "the entry " + quoted + " is not closed: expected '}' before '" +
                                Shown(token) + "' on line " + std::to_string(token_line));
         }
-        Fail(token_line, "expected a number in the entry " + quoted + ", found '" +
-                             Shown(token) + "'");
+        Fail(token_line,
+             "expected a number in the entry " + quoted + ", found '" + Shown(token) + "'");
       }
       numbers.push_back(ReadDecimal(std::string(token), out_of_range));
       if (out_of_range) {
-        Fail(token_line, "the number '" + Shown(token) + "' in the entry " + quoted +
-                             " is out of range");
+        Fail(token_line,
+             "the number '" + Shown(token) + "' in the entry " + quoted + " is out of range");
       }
       if (numbers.size() > kMaxMaps * per_map) {
-        Fail(entry.line, "the entry " + quoted + " has more than " + std::to_string(kMaxMaps) +
-                             " maps");
+        Fail(entry.line,
+             "the entry " + quoted + " has more than " + std::to_string(kMaxMaps) + " maps");
       }
     }
     if (AtEnd()) Fail(entry.line, "the entry " + quoted + " is not closed: expected '}'");
     ++pos_;
 
     const std::string per_map_text =
-        std::to_string(per_map) +
-        (entry.dimensions == Dimensions::k2D ? " (a b c d e f p)"
-                                             : " (3 x 3 matrix, translation, p)");
+        std::to_string(per_map) + (entry.dimensions == Dimensions::k2D
+                                       ? " (a b c d e f p)"
+                                       : " (3 x 3 matrix, translation, p)");
     if (numbers.empty()) {
-      Fail(entry.line, "the entry " + quoted + " is empty: expected maps of " + per_map_text +
-                           " numbers");
+      Fail(entry.line,
+           "the entry " + quoted + " is empty: expected maps of " + per_map_text + " numbers");
     }
     if (numbers.size() % per_map != 0) {
       Fail(entry.line, "the entry " + quoted + " has " + std::to_string(numbers.size()) +

@@ -11,6 +11,8 @@ namespace ifs {
 
 std::span<const Rgb> Palette();
 
-inline Rgb MapColor(std::size_t map) { return Palette()[map % Palette().size()]; }
+inline Rgb MapColor(std::size_t map) {
+  return Palette()[map % Palette().size()];
+}
 
 }  // namespace ifs

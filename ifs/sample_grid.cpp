@@ -19,9 +19,9 @@ SampleGrid::SampleGrid(std::uint32_t width, std::uint32_t height, std::uint32_t 
   const auto k = std::uint64_t{supersample};
   const std::uint64_t samples = std::uint64_t{width} * height;
   if (samples > kMaxSamples || samples * k * k > kMaxSamples) {
-    throw Error("a picture of " + size + " pixels with " + std::to_string(k * k) +
-                " samples each is larger than the limit of " + std::to_string(kMaxSamples) +
-                " samples");
+    throw Error("a picture of " + size + " pixels at " + std::to_string(k) + " x " +
+                std::to_string(k) + " samples a pixel is larger than the limit of " +
+                std::to_string(kMaxSamples) + " samples");
   }
 }
 

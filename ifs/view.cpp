@@ -38,9 +38,9 @@ View View::Fitting(const Region& extent, const SampleGrid& grid) {
 }
 
 View View::Showing(const Region& region, const SampleGrid& grid) {
-  if (!(std::isfinite(region.x_min) && std::isfinite(region.y_min) &&
-        std::isfinite(region.x_max) && std::isfinite(region.y_max) &&
-        region.x_min < region.x_max && region.y_min < region.y_max)) {
+  if (!(std::isfinite(region.x_min) && std::isfinite(region.y_min) && std::isfinite(region.x_max) &&
+        std::isfinite(region.y_max) && region.x_min < region.x_max &&
+        region.y_min < region.y_max)) {
     throw Error("the view is not a region: expected finite XMIN < XMAX and YMIN < YMAX");
   }
   const long double width = static_cast<long double>(region.x_max) - region.x_min;
