@@ -15,8 +15,14 @@ class MapChoice {
 
   std::size_t For(double r) const {
     // The first running sum that reaches r is also the first running maximum that does, and
-    // the running maxima are sorted: a binary search finds it.
+    // the running maxima are sorted: the maps before it are those whose maximum is below r.
     const long double real = r;
+    if (last_ <= kCounted) {
+      // Counted without branches: a random r would mispredict every branch of a search.
+      std::size_t below = 0;
+      for (std::size_t i = 0; i < last_; ++i) below += running_maxima_[i] < real;
+      return below;
+    }
     std::size_t low = 0;
     std::size_t high = last_;
     while (low < high) {
@@ -31,6 +37,8 @@ class MapChoice {
   }
 
  private:
+  static constexpr std::size_t kCounted = 8;
+
   std::vector<long double> running_maxima_;
   std::size_t last_;
 };

@@ -43,24 +43,27 @@ TEST(MapChoice, SumsInExtendedPrecision) {
   EXPECT_EQ(choice.For(1288490189 * kStep), 2u);
 }
 
-TEST(MapChoice, ManyMapsAgreeWithAScanInFileOrder) {
+TEST(MapChoice, AnyNumberOfMapsAgreesWithAScanInFileOrder) {
   std::mt19937 generator(7);
-  std::uniform_real_distribution<double> weight(-0.002, 0.006);
-  std::vector<long double> weights(256);
-  for (long double& w : weights) w = weight(generator);
-  const MapChoice choice(weights);
-  for (int i = 0; i < 20'000; ++i) {
-    const double r = static_cast<double>(generator()) * kStep;
-    std::size_t expected = weights.size() - 1;
-    long double sum = 0;
-    for (std::size_t m = 0; m < weights.size(); ++m) {
-      sum += weights[m];
-      if (r <= sum) {
-        expected = m;
-        break;
+  for (const std::size_t size : {1, 2, 9, 10, 256}) {
+    // Weights around 3 / size, some negative, so that the sums rise and fall past 1.
+    std::uniform_real_distribution<double> weight(-1.0 / size, 2.0 / size);
+    std::vector<long double> weights(size);
+    for (long double& w : weights) w = weight(generator);
+    const MapChoice choice(weights);
+    for (int i = 0; i < 20'000; ++i) {
+      const double r = static_cast<double>(generator()) * kStep;
+      std::size_t expected = weights.size() - 1;
+      long double sum = 0;
+      for (std::size_t m = 0; m < weights.size(); ++m) {
+        sum += weights[m];
+        if (r <= sum) {
+          expected = m;
+          break;
+        }
       }
+      ASSERT_EQ(choice.For(r), expected) << size << " maps, r = " << r;
     }
-    ASSERT_EQ(choice.For(r), expected) << "r = " << r;
   }
 }
 
