@@ -4,22 +4,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "ifs/catalogue.hpp"
 #include "ifs/chain.hpp"
 #include "ifs/definition_file.hpp"
 #include "ifs/error.hpp"
 #include "ifs/limits.hpp"
+#include "tests/fuzz/printable.hpp"
 
 namespace {
-
-bool Printable(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
-  }
-  return true;
-}
 
 void Check(bool condition) {
   if (!condition) std::abort();
