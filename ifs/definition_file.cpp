@@ -66,7 +66,7 @@ long double ReadDecimal(const std::string& token, bool& out_of_range) {
   const long double value = std::strtold(token.c_str(), nullptr);
 #endif
   // An underflow still gives the nearest value (a subnormal or zero); only an overflow is lost.
-  out_of_range = std::isinf(value);
+  out_of_range = errno == ERANGE && std::fabs(value) > 1;
   return value;
 }
 
