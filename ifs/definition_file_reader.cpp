@@ -27,7 +27,11 @@ std::string ReadDefinitionFile(const std::filesystem::path& path) {
   std::error_code status;
   // fopen opens a directory for reading on Linux and fails only at the first read.
   if (std::filesystem::is_directory(path, status)) FailToRead(path, EISDIR);
+#if defined(_WIN32)
+  const std::unique_ptr<std::FILE, FileCloser> file(_wfopen(path.c_str(), L"rb"));
+#else
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+#endif
   if (!file) FailToRead(path, errno);
   std::string content;
   char buffer[1 << 16];
