@@ -104,4 +104,14 @@ class Chain {
   std::uint64_t step_ = 0;
 };
 
+// All `chains` chains of a drawing of `total` points, one after the other, into one sink.
+template <PointSink S>
+void PlotChains(const Entry& entry, std::uint32_t seed, std::uint32_t chains, std::uint64_t total,
+                S& sink) {
+  for (std::uint32_t i = 0; i < chains; ++i) {
+    Chain chain(entry, ChainSeed(seed, i));
+    chain.Plot(ChainPointCount(total, chains, i), sink);
+  }
+}
+
 }  // namespace ifs

@@ -33,10 +33,8 @@ TEST(DensityPicture, TwoMapEntryCountsAsWorkedOutByHand) {
   DensityPicture picture(view, true);
   constexpr std::uint32_t kSeed = 2024;
   constexpr std::uint64_t kTotal = 1001;
-  for (std::uint32_t i = 0; i < 2; ++i) {
-    Chain chain(kTwoPoints, ChainSeed(kSeed, i));
-    chain.Plot(ChainPointCount(kTotal, 2, i), picture);
-  }
+  PlotChains(kTwoPoints, kSeed, 2, kTotal, picture);
+  // The first chain draws 501 points, the second, seeded one more, 500.
   const std::uint32_t left = FirstMapHits(kSeed, 501) + FirstMapHits(kSeed + 1, 500);
   EXPECT_GT(left, 150u);  // about a quarter
   EXPECT_LT(left, 350u);

@@ -23,16 +23,10 @@ template <class Picture>
 View FitAndDraw(const Entry& entry, const SampleGrid& grid, std::uint64_t points,
                 std::uint32_t chains, auto make_picture, std::optional<Picture>& picture) {
   ExtentSink extent;
-  for (std::uint32_t i = 0; i < chains; ++i) {
-    Chain chain(entry, ChainSeed(1, i));
-    chain.Plot(ChainPointCount(points, chains, i), extent);
-  }
+  PlotChains(entry, 1, chains, points, extent);
   const View view = View::Fitting(extent.Extent(), grid);
   picture.emplace(make_picture(view));
-  for (std::uint32_t i = 0; i < chains; ++i) {
-    Chain chain(entry, ChainSeed(1, i));
-    chain.Plot(ChainPointCount(points, chains, i), *picture);
-  }
+  PlotChains(entry, 1, chains, points, *picture);
   return view;
 }
 
