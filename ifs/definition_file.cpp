@@ -145,6 +145,10 @@ class Parser {
       Fail(line_, "the entry name '" + Shown(name) + "' is longer than " +
                       std::to_string(kMaxNameBytes) + " bytes");
     }
+    if (!IsPrintable(name)) {
+      Fail(line_, "the entry name '" + Shown(name) +
+                      "' is not text: it holds a control character or a byte outside UTF-8");
+    }
     entry.name = std::string(name);
     const std::string quoted = "'" + entry.name + "'";
     SkipBlanks();
