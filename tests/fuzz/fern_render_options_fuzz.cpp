@@ -1,13 +1,16 @@
-// Any command line either gives settings fern-render can draw, help, the version, or one sentence
-// that says what is wrong and cannot drive the terminal that shows it. The input is the
-// arguments, each ended by a NUL byte.
+// Any command line either gives settings fern-render can draw, which written back as a command line
+// read as the same settings, a list, help, the version, or one sentence that says what is wrong
+// and cannot drive the terminal that shows it. The input is the arguments, each ended by a NUL
+// byte.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "tests/fuzz/printable.hpp"
+#include "tools/fern-render/command_line.hpp"
 #include "tools/fern-render/options.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,6 +32,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options->points > kMaxPoints || options->output.empty()) {
       __builtin_trap();
     }
+    // The words of the command line, split as a shell would: the entry's name is any word.
+    const std::string line = CommandLine(*options, 7, "e");
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, in_word = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c == '\'') {
+        quoted = !quoted, in_word = true;
+      } else if (c == '\\' && !quoted && i + 1 < line.size()) {
+        word += line[++i], in_word = true;
+      } else if (c == ' ' && !quoted) {
+        if (in_word) words.push_back(word);
+        word.clear(), in_word = false;
+      } else {
+        word += c, in_word = true;
+      }
+    }
+    if (in_word) words.push_back(word);
+    words.push_back("--output=" + options->output);
+    const std::vector<std::string_view> again(words.begin() + 1, words.end());
+    RenderOptions expected = *options;
+    expected.seed = 7;
+    if (expected.ifs) expected.name = "e";
+    const ParseResult reread = ParseOptions(again);
+    const auto* reread_options = std::get_if<RenderOptions>(&reread);
+    if (reread_options == nullptr || !(*reread_options == expected)) __builtin_trap();
   } else if (const auto* error = std::get_if<UsageError>(&result)) {
     if (error->message.empty() || error->message.back() != '.' || !Printable(error->message)) {
       __builtin_trap();
