@@ -18,15 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
 #include "png_file.hpp"
+#include "tests/harness/process.hpp"
 
 namespace fern_render_test {
 namespace {
 
 namespace fs = std::filesystem;
+using harness::Finished;
 
 const std::string kProgram = FERN_RENDER_PATH;
 
@@ -57,7 +58,7 @@ class FernRender : public ::testing::Test {
 
   static Finished Render(std::vector<std::string> args) {
     args.insert(args.begin(), kProgram);
-    return RunProgram({args});
+    return harness::Run({.command = args});
   }
 
   fs::path dir_;
@@ -236,8 +237,8 @@ TEST_F(FernRender, UnwritableOutputIsStatusOneAndLeavesNoFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    const Finished run =
-        RunProgram({{kProgram, "--seed", "1", "--output", c.output}, -1, c.unprivileged});
+    const Finished run = harness::Run({.command = {kProgram, "--seed", "1", "--output", c.output},
+                                       .unprivileged = c.unprivileged});
     if (run.Exited(126)) GTEST_SKIP() << "an unprivileged user cannot reach " << kProgram;
     EXPECT_TRUE(run.Exited(1));
     EXPECT_EQ(run.err, "fern-render: cannot write \"" + c.output + "\": " + c.reason + ".\n");
@@ -271,15 +272,14 @@ TEST_F(FernRender, ASignalDuringARenderLeavesNoFileAndTheOldOneUntouched) {
     const std::string file = Path("fern.png");
     if (c.existing) WriteFile(file, "an older picture");
     const std::set<std::string> before = Entries();
-    const pid_t pid =
-        Start({{kProgram, "--seed", "1", "--points", "10000000000", "--output", file}});
+    harness::Process render(
+        {.command = {kProgram, "--seed", "1", "--points", "10000000000", "--output", file}});
     ASSERT_TRUE(WaitForTemporaryFile(dir_, before.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    kill(pid, c.signal_number);
-    int status = 0;
-    ASSERT_TRUE(WaitFor(pid, 10, status)) << "the render did not stop";
-    const Finished stopped{status, "", ""};
-    EXPECT_TRUE(stopped.KilledBy(c.signal_number)) << status;
+    render.Signal(c.signal_number);
+    const harness::ProcessStatus stopped = render.WaitForExit(std::chrono::seconds(10));
+    ASSERT_FALSE(stopped.Running()) << "the render did not stop";
+    EXPECT_TRUE(stopped.KilledBy(c.signal_number)) << stopped;
     EXPECT_EQ(Entries(), before);
     if (c.existing) {
       EXPECT_EQ(ReadFile(file), "an older picture");
@@ -291,9 +291,9 @@ TEST_F(FernRender, ASignalDuringARenderLeavesNoFileAndTheOldOneUntouched) {
 TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
   int terminal = -1, child_side = -1;
   ASSERT_EQ(openpty(&terminal, &child_side, nullptr, nullptr, nullptr), 0);
-  const pid_t pid =
-      Start({{kProgram, "--seed", "1", "--points", "10000000000", "--output", Path("fern.png")},
-             child_side});
+  harness::Process render({.command = {kProgram, "--seed", "1", "--points", "10000000000",
+                                       "--output", Path("fern.png")},
+                           .error = harness::Output::To(child_side)});
   close(child_side);
   std::string shown;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -307,9 +307,8 @@ TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
       shown.append(buffer, static_cast<std::size_t>(n));
     }
   }
-  kill(pid, SIGINT);
-  int status = 0;
-  EXPECT_TRUE(WaitFor(pid, 10, status));
+  render.Signal(SIGINT);
+  EXPECT_FALSE(render.WaitForExit(std::chrono::seconds(10)).Running());
   close(terminal);
   EXPECT_NE(shown.find("\rfern-render: drawing "), std::string::npos) << shown;
   EXPECT_NE(shown.find("% of 10000000000 points"), std::string::npos) << shown;
