@@ -52,11 +52,13 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 // An unnamed file that collects a captured stream, so that nothing is left in /tmp however the
-// test ends and a child never blocks on a full pipe.
+// test ends and a child never blocks on a full pipe. Only its own child gets it.
 std::FILE* CaptureFile(const Output& output) {
   if (output.kind != Output::kCaptured) return nullptr;
   std::FILE* file = std::tmpfile();
-  if (file == nullptr) throw std::runtime_error("cannot create a file for a child's output");
+  if (file == nullptr || ::fcntl(fileno(file), F_SETFD, FD_CLOEXEC) != 0) {
+    throw std::runtime_error("cannot create a file for a child's output");
+  }
   return file;
 }
 
@@ -147,6 +149,16 @@ Process::Process(const Launch& launch)
     if (err_fd >= 0) ::dup2(err_fd, STDERR_FILENO);
     ::setpgid(0, 0);
     ::umask(022);
+    // Signals as a fresh program expects them: a shell that started this process in the
+    // background, say, has it ignoring SIGINT, which would otherwise pass on to the child.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      ::sigaction(signal_number, &default_action, nullptr);
+    }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (drop_privileges && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
     ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(errno == ENOENT ? 127 : 126);
@@ -154,8 +166,12 @@ Process::Process(const Launch& launch)
   ::close(null_fd);
   if (pid_ < 0) throw std::runtime_error(std::string("cannot fork: ") + std::strerror(errno));
   // Where the kernel offers it, a descriptor that becomes readable when the child ends lets a
-  // wait return the moment it does.
-  pidfd_ = ::pidfd_open(pid_, 0);
+  // wait return the moment it does. Asked once only where it is missing (under valgrind, say).
+  static bool pidfd_missing = false;
+  if (!pidfd_missing) {
+    pidfd_ = ::pidfd_open(pid_, 0);
+    pidfd_missing = pidfd_ < 0 && errno == ENOSYS;
+  }
 }
 
 Process::~Process() {

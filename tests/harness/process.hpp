@@ -36,7 +36,6 @@ struct Launch {
 // How a process stands: still running, exited with a code, or killed by a signal.
 class ProcessStatus {
  public:
-  static ProcessStatus FromWaitStatus(int wait_status);
   bool Running() const { return kind_ == kRunning; }
   bool Exited() const { return kind_ == kExited; }  // with any code
   bool Exited(int code) const { return kind_ == kExited && value_ == code; }
@@ -44,6 +43,8 @@ class ProcessStatus {
   friend std::ostream& operator<<(std::ostream& out, const ProcessStatus& status);
 
  private:
+  friend class Process;
+  static ProcessStatus FromWaitStatus(int wait_status);
   enum Kind { kRunning, kExited, kKilled } kind_ = kRunning;
   int value_ = 0;
 };

@@ -48,8 +48,11 @@ TEST(Process, ReportsHowTheChildEnded) {
     shown << harness::Run({.command = c.command});
     EXPECT_EQ(shown.str(), c.expected);
   }
+  // Even while this process ignores SIGINT, as one that a shell started in the background does.
+  const auto previous = std::signal(SIGINT, SIG_IGN);
   const Finished killed = Shell("kill -INT $$");
-  EXPECT_TRUE(killed.KilledBy(SIGINT));
+  std::signal(SIGINT, previous);
+  EXPECT_TRUE(killed.KilledBy(SIGINT)) << killed;
   EXPECT_FALSE(killed.Exited());
   EXPECT_FALSE(killed.Exited(128 + SIGINT));
 }
