@@ -41,8 +41,8 @@ std::size_t CountOf(const Picture& picture, fern::Color color) {
 class FernWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fern_.emplace(
-        harness::Launch{.command = {FERN_EXECUTABLE}, .environment = {display_.Variable()}});
+    fern_.emplace(harness::Launch{.command = {FERN_EXECUTABLE},
+                                  .environment = {"DISPLAY=" + display_.Name()}});
     const auto found = FindMappedWindow(X(), "Form1");
     ASSERT_TRUE(found) << "no window \"Form1\" was mapped; stderr: " << fern_->StandardError();
     window_ = *found;
@@ -236,7 +236,8 @@ class StartupFailureTest : public ::testing::TestWithParam<StartupFailure> {};
 TEST_P(StartupFailureTest, FailsWithOneSentenceAndNoWindow) {
   VirtualDisplay display;
   MapWatch watch(display.X());
-  harness::Process program({.command = {GetParam().program}, .environment = {display.Variable()}});
+  harness::Process program(
+      {.command = {GetParam().program}, .environment = {"DISPLAY=" + display.Name()}});
   const harness::ProcessStatus status = program.WaitForExit();
   ASSERT_FALSE(status.Running());
   EXPECT_FALSE(status.Exited(0)) << status;

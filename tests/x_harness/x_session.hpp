@@ -35,8 +35,6 @@ class VirtualDisplay {
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
   const std::string& Name() const { return name_; }  // e.g. ":4"
-  // The environment entry that puts a program on this display.
-  std::string Variable() const { return "DISPLAY=" + name_; }
   // The test's own connection.
   Display* X() const { return display_; }
   // Ends the server at once, as a crash would, after closing the test's own connection.
