@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "form/form_stream.hpp"
 #include "tests/harness/process.hpp"
+#include "tests/platform/designed_form1.hpp"
 
 namespace {
 
@@ -71,6 +73,7 @@ TEST(Build, CarriesTheLinuxFormStreamTheIconAndTheManifestAsWindowsResources) {
   ASSERT_GE(stream.size(), 4u);
   EXPECT_EQ(std::string(stream.begin(), stream.begin() + 4), "TPF0");
   EXPECT_EQ(stream, ReadBytes(FORM_STREAM_FILE)) << "the Linux build embeds another stream";
+  designed::ExpectDesignedTree(form::DecodeFormStream(stream));
   EXPECT_EQ(Resource("24", "1"), ReadBytes(MANIFEST_FILE));
 }
 
