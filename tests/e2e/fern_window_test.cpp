@@ -268,6 +268,13 @@ TEST(StartupWithoutDisplayTest, SaysSoAndFails) {
     EXPECT_EQ(error.rfind("fern: cannot open display", 0), 0u) << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
   }
+  // A display name is repeated with its control characters escaped, C1 in either form included.
+  harness::Process hostile({.command = {FERN_EXECUTABLE},
+                            .environment = {"DISPLAY=\x1b]0;x\x07:\xc2\x9b\x9b"
+                                            "9"}});
+  ASSERT_FALSE(hostile.WaitForExit().Running());
+  EXPECT_EQ(hostile.StandardError(),
+            "fern: cannot open display \"\\x1B]0;x\\x07:\\xC2\\x9B\\x9B9\".\n");
 }
 
 }  // namespace
