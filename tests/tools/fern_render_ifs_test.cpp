@@ -17,15 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "child_process.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
 #include "png_file.hpp"
+#include "tests/harness/process.hpp"
 
 namespace fern_render_test {
 namespace {
 
 namespace fs = std::filesystem;
+using harness::Finished;
 
 const std::string kProgram = FERN_RENDER_PATH;
 const std::string kClassic = std::string(IFS_FIXTURES) + "/classic.ifs";
@@ -60,7 +61,7 @@ class FernRenderIfs : public ::testing::Test {
 
   static Finished Render(std::vector<std::string> args, bool unprivileged = false) {
     args.insert(args.begin(), kProgram);
-    return RunProgram({args, -1, unprivileged});
+    return harness::Run({.command = args, .unprivileged = unprivileged});
   }
 
   // Renders into `name` in the test directory and reads the picture back.
@@ -178,7 +179,7 @@ TEST_F(FernRenderIfs, DefinitionFileErrorsAreOneSentenceTheirStatusAndNoFile) {
     args.insert(args.end(), {"--seed", "1", "--output", Path("out.png")});
     const Finished run = Render(args, c.unprivileged);
     if (run.Exited(126)) GTEST_SKIP() << "an unprivileged user cannot reach " << kProgram;
-    EXPECT_TRUE(run.Exited(c.status)) << run.wait_status << " " << run.err;
+    EXPECT_TRUE(run.Exited(c.status)) << run << " " << run.err;
     EXPECT_EQ(run.err, "fern-render: " + c.message + ".\n");
     EXPECT_EQ(Entries().count("out.png"), 0u);
     EXPECT_EQ(Entries().size(), c.content.empty() ? 0u : 1u) << "a temporary file was left";
