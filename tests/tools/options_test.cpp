@@ -178,7 +178,7 @@ TEST(CommandLine, ReadsBackAsTheSameOptions) {
       {"--output", "f.png"},
       {"--output", "f.png", "--style", "density", "--supersample", "3", "--gamma", "0.3",
        "--background", "transparent", "--depth", "16", "--color-by-map"},
-      {"--output", "f.png", "--ifs", "my files/it's.ifs", "--name", "Fern", "--view",
+      {"--output", "f.png", "--ifs=--my files/it's.ifs", "--name", "Fern", "--view",
        "-0.1,1e-3,.5,7", "--color", "1,2,3", "--background", "4,5,6"},
   };
   for (const auto& line : lines) {

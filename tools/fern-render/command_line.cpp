@@ -17,6 +17,13 @@ std::string Color(const ifs::Rgb& c) {
   return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
+// An option with a value from outside; a value that looks like an option is joined to it by "=",
+// where it cannot be taken for one.
+std::string OptionWithText(std::string_view option, std::string_view value) {
+  const char* joint = value.starts_with("--") ? "=" : " ";
+  return " " + std::string(option) + joint + ShellWord(value);
+}
+
 }  // namespace
 
 std::string ShellWord(std::string_view text) {
@@ -43,7 +50,7 @@ std::string CommandLine(const RenderOptions& options, std::uint32_t seed,
                      std::to_string(options.width) + " --height " + std::to_string(options.height) +
                      " --points " + std::to_string(options.points);
   if (options.ifs) {
-    line += " --ifs " + ShellWord(*options.ifs) + " --name " + ShellWord(entry_name);
+    line += OptionWithText("--ifs", *options.ifs) + OptionWithText("--name", entry_name);
     if (options.view) {
       const ifs::Region& v = *options.view;
       line += " --view " + Number(v.x_min) + "," + Number(v.y_min) + "," + Number(v.x_max) + "," +
