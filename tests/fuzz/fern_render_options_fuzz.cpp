@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/fuzz/printable.hpp"
+#include "tests/tools/shell_words.hpp"
 #include "tools/fern-render/command_line.hpp"
 #include "tools/fern-render/options.hpp"
 
@@ -32,25 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options->points > kMaxPoints || options->output.empty()) {
       __builtin_trap();
     }
-    // The words of the command line, split as a shell would: the entry's name is any word.
-    const std::string line = CommandLine(*options, 7, "e");
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, in_word = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (c == '\'') {
-        quoted = !quoted, in_word = true;
-      } else if (c == '\\' && !quoted && i + 1 < line.size()) {
-        word += line[++i], in_word = true;
-      } else if (c == ' ' && !quoted) {
-        if (in_word) words.push_back(word);
-        word.clear(), in_word = false;
-      } else {
-        word += c, in_word = true;
-      }
-    }
-    if (in_word) words.push_back(word);
+    // The entry's name is any word.
+    std::vector<std::string> words = ShellWords(CommandLine(*options, 7, "e"));
     words.push_back("--output=" + options->output);
     const std::vector<std::string_view> again(words.begin() + 1, words.end());
     RenderOptions expected = *options;

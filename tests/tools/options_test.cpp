@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/tools/shell_words.hpp"
 #include "tools/fern-render/command_line.hpp"
 
 namespace fern_render {
@@ -148,29 +148,6 @@ TEST(ParseOptions, RefusesValuesOutOfRangeAndOptionsThatDoNotGoTogether) {
     ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.message;
     EXPECT_EQ(std::get<UsageError>(result).message, c.message);
   }
-}
-
-// The words of a line as a POSIX shell reads them, for lines of plain words, single quotes and
-// backslashes.
-std::vector<std::string> ShellWords(const std::string& line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool quoted = false, in_word = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '\'') {
-      quoted = !quoted, in_word = true;
-    } else if (c == '\\' && !quoted && i + 1 < line.size()) {
-      word += line[++i], in_word = true;
-    } else if (c == ' ' && !quoted) {
-      if (in_word) words.push_back(word);
-      word.clear(), in_word = false;
-    } else {
-      word += c, in_word = true;
-    }
-  }
-  if (in_word) words.push_back(word);
-  return words;
 }
 
 TEST(CommandLine, ReadsBackAsTheSameOptions) {

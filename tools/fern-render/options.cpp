@@ -113,18 +113,12 @@ std::optional<UsageError> ReadSupersample(const std::string& name, std::string_v
   return std::nullopt;
 }
 
-template <std::string RenderOptions::*kPath>
+// Into a std::string or std::optional<std::string> member.
+template <auto kPath>
 std::optional<UsageError> ReadFileName(const std::string& name, std::string_view value,
                                        RenderOptions& options) {
   if (value.empty()) return UsageError{name + " needs a file name."};
   options.*kPath = value;
-  return std::nullopt;
-}
-
-std::optional<UsageError> ReadIfs(const std::string& name, std::string_view value,
-                                  RenderOptions& options) {
-  if (value.empty()) return UsageError{name + " needs a file name."};
-  options.ifs = value;
   return std::nullopt;
 }
 
@@ -222,7 +216,7 @@ constexpr OptionSpec kOptions[] = {
     {"--height", Kind::kValue, ReadSide<&RenderOptions::height>},
     {"--points", Kind::kValue, ReadPoints},
     {"--output", Kind::kValue, ReadFileName<&RenderOptions::output>},
-    {"--ifs", Kind::kValue, ReadIfs},
+    {"--ifs", Kind::kValue, ReadFileName<&RenderOptions::ifs>},
     {"--name", Kind::kValue, ReadName},
     {"--list", Kind::kFlag, ReadList},
     {"--view", Kind::kValue, ReadView},

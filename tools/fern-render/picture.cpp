@@ -16,34 +16,39 @@ namespace {
 // drawing.
 constexpr std::uint64_t kPointsPerPiece = std::uint64_t{1} << 20;
 
-// A drawing is one chain; the library's chain seeds and counts say how several would share it.
+// A drawing is one chain; the library's chain seeds and counts say how several share one: chain i
+// has the seed (seed + i) mod 2^32, for the fern as for an entry.
 constexpr std::uint32_t kChains = 1;
 
-// Plots `points` points in pieces, plot(n) plotting the next n, counting them into `progress`.
-template <class Plot>
-void PlotInPieces(std::uint64_t points, Plot plot, Progress& progress, std::uint64_t& done) {
-  for (std::uint64_t left = points; left > 0;) {
-    const std::uint64_t piece = std::min(kPointsPerPiece, left);
-    plot(piece);
-    left -= piece;
-    done += piece;
-    progress.Update(done);
+// Plots the drawing's chains one after the other, each in pieces, under one progress line:
+// make(i) gives chain i as a plotter, and plotter(n) plots its next n points.
+template <class MakePlotter>
+void PlotWithProgress(const char* what, std::uint64_t points, Progress::Clock::time_point start,
+                      MakePlotter make) {
+  Progress progress(what, "points", points, start);
+  std::uint64_t done = 0;
+  for (std::uint32_t i = 0; i < kChains; ++i) {
+    auto plot = make(i);
+    for (std::uint64_t left = ifs::ChainPointCount(points, kChains, i); left > 0;) {
+      const std::uint64_t piece = std::min(kPointsPerPiece, left);
+      plot(piece);
+      left -= piece;
+      done += piece;
+      progress.Update(done);
+    }
   }
+  progress.Finish(done);
 }
 
 // Every chain of the entry's drawing into `sink`.
 template <class Sink>
 void PlotEntry(const ifs::Entry& entry, const RenderOptions& options, std::uint32_t seed,
                Sink& sink, const char* what, Progress::Clock::time_point start) {
-  Progress progress(what, "points", options.points, start);
-  std::uint64_t done = 0;
-  for (std::uint32_t i = 0; i < kChains; ++i) {
-    ifs::Chain chain(entry, ifs::ChainSeed(seed, i));
-    PlotInPieces(
-        ifs::ChainPointCount(options.points, kChains, i),
-        [&](std::uint64_t n) { chain.Plot(n, sink); }, progress, done);
-  }
-  progress.Finish(done);
+  PlotWithProgress(what, options.points, start, [&](std::uint32_t i) {
+    return [chain = ifs::Chain(entry, ifs::ChainSeed(seed, i)), &sink](std::uint64_t n) mutable {
+      chain.Plot(n, sink);
+    };
+  });
 }
 
 Picture DrawEntry(const ifs::Entry& entry, const RenderOptions& options, std::uint32_t seed,
@@ -72,12 +77,10 @@ Picture DrawFernPoints(const RenderOptions& options, std::uint32_t seed,
   Picture picture(std::in_place_type<IndexedCanvas>, options.width, options.height);
   auto& canvas = std::get<IndexedCanvas>(picture);
   fern::ClearPaintBox(canvas, options.width, options.height);
-  fern::FernDrawing drawing(options.width, options.height, seed);
-  Progress progress("drawing", "points", options.points, start);
-  std::uint64_t done = 0;
-  PlotInPieces(
-      options.points, [&](std::uint64_t n) { drawing.Plot(canvas, n); }, progress, done);
-  progress.Finish(done);
+  PlotWithProgress("drawing", options.points, start, [&](std::uint32_t i) {
+    return [drawing = fern::FernDrawing(options.width, options.height, ifs::ChainSeed(seed, i)),
+            &canvas](std::uint64_t n) mutable { drawing.Plot(canvas, n); };
+  });
   return picture;
 }
 
@@ -92,12 +95,11 @@ Picture DrawFernDensity(const RenderOptions& options, std::uint32_t seed,
     std::uint32_t column, row;
     if (samples.Locate(p, column, row)) counts.Hit(column, row, map);
   };
-  FernPointChain chain(seed);
-  Progress progress("drawing", "points", options.points, start);
-  std::uint64_t done = 0;
-  PlotInPieces(
-      options.points, [&](std::uint64_t n) { chain.Plot(n, sink); }, progress, done);
-  progress.Finish(done);
+  PlotWithProgress("drawing", options.points, start, [&](std::uint32_t i) {
+    return [chain = FernPointChain(ifs::ChainSeed(seed, i)), &sink](std::uint64_t n) mutable {
+      chain.Plot(n, sink);
+    };
+  });
   return picture;
 }
 
