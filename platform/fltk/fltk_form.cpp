@@ -133,15 +133,18 @@ void FltkFormHandle::Show() {
   XSetClassHint(fl_display, xid, &class_hint);
   // FLTK keeps a bordered window's top-left below an assumed title bar when mapping it; the form
   // goes exactly where it was designed, and window managers are told the place was asked for.
-  XMoveWindow(fl_display, xid, form_.Left, form_.Top);
+  // Left and Top place the window as a whole: under a window manager the frame's outer top-left
+  // goes there (north-west gravity, not FLTK's static one), the client area inside the frame.
   XSizeHints* hints = XAllocSizeHints();
   long supplied = 0;
   XGetWMNormalHints(fl_display, xid, hints, &supplied);
-  hints->flags |= USPosition | PPosition;
+  hints->flags |= USPosition | PPosition | PWinGravity;
   hints->x = form_.Left;
   hints->y = form_.Top;
+  hints->win_gravity = NorthWestGravity;
   XSetWMNormalHints(fl_display, xid, hints);
   XFree(hints);
+  XMoveWindow(fl_display, xid, form_.Left, form_.Top);
   if (Fl_Widget* first_control = window_->children() > 0 ? window_->child(0) : nullptr) {
     first_control->take_focus();
   }
