@@ -1,21 +1,44 @@
 #!/usr/bin/env bash
 # The screen benchmarks under an Xvfb of their own: a press of the program's button against a bare
 # Xlib program sending the same points, and the start-up to a mapped window against a bare FLTK
-# program; rounds alternate between the two so that both see the same machine. Prints the ratios.
+# program. Each round runs the floor and the program in turn, so that both see the same machine;
+# the X server and the clients each run pinned to one processor of their own (unpinned, the
+# figures jump between levels as the scheduler places them). Prints medians over the rounds.
 # Usage: bench/screen/run.sh [BIN_DIR] [ROUNDS]
+# The processors: SERVER_CPU and CLIENT_CPU, by default the last two this shell may run on.
 set -euo pipefail
 bin=${1:-build/bin}
-rounds=${2:-5}
+rounds=${2:-15}
+presses=10
+
+# The processors this shell may run on, from a list such as "0-3,8,10-11".
+allowed=()
+IFS=, read -ra ranges <<<"$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)"
+for range in "${ranges[@]}"; do
+  for cpu in $(seq "${range%-*}" "${range#*-}"); do allowed+=("$cpu"); done
+done
+if [ ${#allowed[@]} -lt 2 ] && { [ -z "${SERVER_CPU:-}" ] || [ -z "${CLIENT_CPU:-}" ]; }; then
+  echo "run.sh: needs two processors to pin the X server and the clients apart" >&2
+  exit 1
+fi
+server_cpu=${SERVER_CPU:-${allowed[-1]}}
+client_cpu=${CLIENT_CPU:-${allowed[-2]}}
+[ "$server_cpu" != "$client_cpu" ] || { echo "run.sh: SERVER_CPU and CLIENT_CPU must differ" >&2; exit 1; }
 
 server_pid=""
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; true; }
+results=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  [ -n "$results" ] && rm -f "$results"
+  true
+}
 trap cleanup EXIT
 
 # A display number nobody uses: never :0, never one with a lock or a socket.
 for _ in $(seq 1 100); do
   n=$((200 + RANDOM % 700))
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -noreset -nolisten tcp -screen 0 1920x1080x24 >/dev/null 2>&1 &
+  taskset -c "$server_cpu" Xvfb ":$n" -noreset -nolisten tcp -screen 0 1920x1080x24 >/dev/null 2>&1 &
   server_pid=$!
   for _ in $(seq 1 100); do
     [ -e "/tmp/.X11-unix/X$n" ] && break
@@ -25,34 +48,44 @@ for _ in $(seq 1 100); do
   if kill -0 "$server_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then break; fi
   server_pid=""
 done
-[ -n "$server_pid" ] || { echo "could not start Xvfb" >&2; exit 1; }
+[ -n "$server_pid" ] || { echo "run.sh: could not start Xvfb" >&2; exit 1; }
 export DISPLAY=":$n"
 sleep 0.2
 
+pinned() { taskset -c "$client_cpu" "$@"; }
 results=$(mktemp)
 for _ in $(seq 1 "$rounds"); do
-  "$bin/bench_bare_xlib_press" 20 "$server_pid" >>"$results"
-  "$bin/bench_fern_press" 20 "$server_pid" >>"$results"
-  "$bin/bench_map_timer" bare 10 "$bin/bench_bare_fltk_window" >>"$results"
-  "$bin/bench_map_timer" fern 10 "$bin/fern" >>"$results"
+  pinned "$bin/bench_bare_xlib_press" chain "$presses" "$server_pid" >>"$results"
+  pinned "$bin/bench_fern_press" "$presses" "$server_pid" >>"$results"
+  pinned "$bin/bench_bare_xlib_press" plain "$presses" "$server_pid" >>"$results"
+  pinned "$bin/bench_map_timer" bare 10 "$bin/bench_bare_fltk_window" >>"$results"
+  pinned "$bin/bench_map_timer" fern 10 "$bin/fern" >>"$results"
 done
 
-awk '
+awk -v server_cpu="$server_cpu" -v client_cpu="$client_cpu" -v presses="$presses" '
   function median(list, n,   i, j, t) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (list[j] < list[i]) { t = list[i]; list[i] = list[j]; list[j] = t }
     return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
   }
-  $1 == "floor" { fw[++nf] = $3; fc[nf] = $5 }
-  $1 == "fern" && $2 == "wall_ms" { pw[++np] = $3; pc[np] = $5 }
+  # Lines "NAME wall_ms W client_ms C server_ms S presses N"; each round has one of each NAME.
+  $2 == "wall_ms" { r = ++n[$1]; cost[$1, "wall", r] = $3; cost[$1, "client", r] = $5; cost[$1, "server", r] = $7 }
   $1 == "bare" { bs[++nb] = $3 }
   $1 == "fern" && $2 == "start_ms" { ps[++ns] = $3 }
+  # The median of NAME'"'"'s figure, and of the ratio of the program'"'"'s figure to it round by round.
+  function figure(name, what,   i, list) { for (i = 1; i <= n[name]; i++) list[i] = cost[name, what, i]; return median(list, n[name]) }
+  function ratio(name, what,   i, list) { for (i = 1; i <= n[name]; i++) list[i] = cost["fern", what, i] / cost[name, what, i]; return median(list, n[name]) }
+  function row(label, what) {
+    printf "  %-22s %7.2f ms %7.2f ms %7.3f   %7.2f ms %7.3f\n", label, figure("floor", what), figure("fern", what), ratio("floor", what), figure("plain", what), ratio("plain", what)
+  }
   END {
-    a = median(fw, nf); b = median(pw, np); c = median(fc, nf); d = median(pc, np)
+    printf "press, click to last point processed: %d rounds of %d presses each, medians;\n", n["fern"], presses
+    printf "X server pinned to processor %s, the clients to processor %s\n", server_cpu, client_cpu
+    printf "  %-22s %10s %10s %7s   %10s %7s\n", "", "floor", "fern", "ratio", "plain loop", "ratio"
+    row("wall time", "wall")
+    row("client processor time", "client")
+    row("server processor time", "server")
+    printf "  (goal: fern at most 1.0x its floor, client and server each)\n"
     e = median(bs, nb); f = median(ps, ns)
-    printf "press, click to last point processed (median of %d rounds of 20 presses):\n", np
-    printf "  wall: bare Xlib %.1f ms, fern %.1f ms, ratio %.2f (goal <= 1.2)\n", a, b, b / a
-    printf "  cpu (client + X server) per press: bare Xlib %.1f ms, fern %.1f ms, ratio %.2f (goal <= 1.2)\n", c, d, d / c
     printf "start-up, process start to window mapped (median of %d rounds of 10 starts):\n", ns
     printf "  bare FLTK window %.1f ms, fern %.1f ms, ratio %.2f (goal <= 1.5)\n", e, f, f / e
   }' "$results"
-rm -f "$results"

@@ -17,9 +17,9 @@
 
 namespace platform::fltk {
 
-namespace {
+std::uint64_t detail::window_generation = 0;
 
-std::uint64_t window_generation = 0;
+namespace {
 
 // A push button that Space and Enter press while it has the keyboard focus.
 class PushButton : public Fl_Button {
@@ -107,16 +107,12 @@ class FormWindow : public Fl_Window {
   TForm& form_;
 };
 
-std::uint64_t WindowGeneration() {
-  return window_generation;
-}
-
 FltkFormHandle::FltkFormHandle(TForm& form) : form_(form), window_(new FormWindow(form)) {
-  ++window_generation;
+  ++detail::window_generation;
 }
 
 FltkFormHandle::~FltkFormHandle() {
-  ++window_generation;
+  ++detail::window_generation;
   if (gc_ != nullptr) XFreeGC(fl_display, gc_);
   delete window_;
 }
@@ -124,7 +120,7 @@ FltkFormHandle::~FltkFormHandle() {
 void FltkFormHandle::Show() {
   const bool first = !window_->shown();
   window_->show();
-  ++window_generation;
+  ++detail::window_generation;
   if (!first) return;
   Window xid = fl_xid(window_);
   // The window gets WM_CLASS "name", "Name" from FLTK; the desktop id is used as it stands.
@@ -153,7 +149,7 @@ void FltkFormHandle::Show() {
 
 void FltkFormHandle::Hide() {
   window_->hide();
-  ++window_generation;
+  ++detail::window_generation;
 }
 
 Window FltkFormHandle::XWindow() const {
@@ -161,26 +157,20 @@ Window FltkFormHandle::XWindow() const {
 }
 
 GC FltkFormHandle::ChangeDrawingContext(TColor color, const XRectangle& clip) {
-  if (gc_ == nullptr) {
+  const unsigned long pixel = fl_xpixel(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  const bool created = gc_ == nullptr;
+  if (created) {
     XGCValues values{};
-    values.foreground = fl_xpixel(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    values.foreground = pixel;
     gc_ = XCreateGC(fl_display, XWindow(), GCForeground, &values);
-    gc_color_ = color;
+  } else if (color != gc_color_) {
+    XSetForeground(fl_display, gc_, pixel);
+  }
+  gc_color_ = color;
+  if (created || ClipKey(clip) != gc_clip_key_) {
     XRectangle whole = clip;
     XSetClipRectangles(fl_display, gc_, 0, 0, &whole, 1, YXBanded);
-    gc_clip_ = clip;
-    return gc_;
-  }
-  if (color != gc_color_) {
-    XSetForeground(fl_display, gc_,
-                   fl_xpixel(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
-    gc_color_ = color;
-  }
-  if (clip.x != gc_clip_.x || clip.y != gc_clip_.y || clip.width != gc_clip_.width ||
-      clip.height != gc_clip_.height) {
-    XRectangle whole = clip;
-    XSetClipRectangles(fl_display, gc_, 0, 0, &whole, 1, YXBanded);
-    gc_clip_ = clip;
+    gc_clip_key_ = ClipKey(clip);
   }
   return gc_;
 }
