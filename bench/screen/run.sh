@@ -17,12 +17,25 @@ IFS=, read -ra ranges <<<"$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/
 for range in "${ranges[@]}"; do
   for cpu in $(seq "${range%-*}" "${range#*-}"); do allowed+=("$cpu"); done
 done
-if [ ${#allowed[@]} -lt 2 ] && { [ -z "${SERVER_CPU:-}" ] || [ -z "${CLIENT_CPU:-}" ]; }; then
-  echo "run.sh: needs two processors to pin the X server and the clients apart" >&2
-  exit 1
+# By default the two of them that were idlest over half a second, idlest first: on a shared
+# machine the others' jobs on a processor show in every figure measured there.
+idlest() {
+  local before after
+  before=$(grep '^cpu[0-9]' /proc/stat)
+  sleep 0.5
+  after=$(grep '^cpu[0-9]' /proc/stat)
+  printf '%s\n%s\n' "$before" "$after" | awk -v allowed=" ${allowed[*]} " '
+    { cpu = substr($1, 4) + 0; idle = $5 + $6; total = 0; for (i = 2; i <= NF; i++) total += $i }
+    !(cpu in t0) { t0[cpu] = total; i0[cpu] = idle; next }
+    index(allowed, " " cpu " ") { printf "%.6f %d\n", (idle - i0[cpu]) / (total - t0[cpu] + 1e-9), cpu }' |
+    sort -rn | head -2 | awk '{print $2}'
+}
+if [ -z "${SERVER_CPU:-}" ] || [ -z "${CLIENT_CPU:-}" ]; then
+  [ ${#allowed[@]} -ge 2 ] || { echo "run.sh: needs two processors to pin the X server and the clients apart" >&2; exit 1; }
+  mapfile -t two < <(idlest)
 fi
-server_cpu=${SERVER_CPU:-${allowed[-1]}}
-client_cpu=${CLIENT_CPU:-${allowed[-2]}}
+server_cpu=${SERVER_CPU:-${two[0]}}
+client_cpu=${CLIENT_CPU:-${two[1]}}
 [ "$server_cpu" != "$client_cpu" ] || { echo "run.sh: SERVER_CPU and CLIENT_CPU must differ" >&2; exit 1; }
 
 server_pid=""
@@ -74,13 +87,15 @@ awk -v server_cpu="$server_cpu" -v client_cpu="$client_cpu" -v presses="$presses
   # The median of NAME'"'"'s figure, and of the ratio of the program'"'"'s figure to it round by round.
   function figure(name, what,   i, list) { for (i = 1; i <= n[name]; i++) list[i] = cost[name, what, i]; return median(list, n[name]) }
   function ratio(name, what,   i, list) { for (i = 1; i <= n[name]; i++) list[i] = cost["fern", what, i] / cost[name, what, i]; return median(list, n[name]) }
-  function row(label, what) {
-    printf "  %-22s %7.2f ms %7.2f ms %7.3f   %7.2f ms %7.3f\n", label, figure("floor", what), figure("fern", what), ratio("floor", what), figure("plain", what), ratio("plain", what)
+  # Per figure: both medians, their ratio, and the median of the round-by-round ratios.
+  function row(label, what,   f, p, q) {
+    f = figure("floor", what); p = figure("fern", what); q = figure("plain", what)
+    printf "  %-22s %6.2f ms %6.2f ms  %5.3f %5.3f   %6.2f ms  %5.3f %5.3f\n", label, f, p, p / f, ratio("floor", what), q, p / q, ratio("plain", what)
   }
   END {
     printf "press, click to last point processed: %d rounds of %d presses each, medians;\n", n["fern"], presses
     printf "X server pinned to processor %s, the clients to processor %s\n", server_cpu, client_cpu
-    printf "  %-22s %10s %10s %7s   %10s %7s\n", "", "floor", "fern", "ratio", "plain loop", "ratio"
+    printf "  %-22s %9s %9s  %-11s   %9s  %-11s\n", "", "floor", "fern", "ratio paired", "plain loop", "ratio paired"
     row("wall time", "wall")
     row("client processor time", "client")
     row("server processor time", "server")
