@@ -309,6 +309,13 @@ TEST(StartupWithoutDisplayTest, SaysSoAndFails) {
     EXPECT_EQ(error.rfind("fern: cannot open display", 0), 0u) << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
   }
+  // A display name is repeated with its control characters escaped, C1 in either form included.
+  Process hostile(FERN_EXECUTABLE, {},
+                  "\x1b]0;x\x07:\xc2\x9b\x9b"
+                  "9");
+  ASSERT_TRUE(hostile.WaitForExit());
+  EXPECT_EQ(hostile.StandardError(),
+            "fern: cannot open display \"\\x1B]0;x\\x07:\\xC2\\x9B\\x9B9\".\n");
 }
 
 }  // namespace
