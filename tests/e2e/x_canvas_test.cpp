@@ -108,17 +108,17 @@ TEST_F(XCanvasTest, PointsLandInsideTheControlAndNowhereElseWhateverTheCoordinat
   TControlCanvas& canvas = box_->Canvas;
   // The corners inside; one step beyond each edge; and coordinates that would wrap around to
   // the inside if they were cut to the 16 bits of the X protocol.
-  for (const auto [x, y] : {std::pair{0, 0},
-                            {49, 39},
-                            {-1, 0},
-                            {0, -1},
-                            {50, 0},
-                            {0, 40},
-                            {65536, 0},
-                            {0, 65536 + 5},
-                            {-65536 + 3, 3},
-                            {-2147483647 - 1, 0},
-                            {2147483647, 2147483647}}) {
+  for (const auto& [x, y] : {std::pair{0, 0},
+                             {49, 39},
+                             {-1, 0},
+                             {0, -1},
+                             {50, 0},
+                             {0, 40},
+                             {65536, 0},
+                             {0, 65536 + 5},
+                             {-65536 + 3, 3},
+                             {-2147483647 - 1, 0},
+                             {2147483647, 2147483647}}) {
     canvas.SetPixel(x, y, kRed);
   }
   EXPECT_EQ(Shown(), (Marks{{{10, 20}, kRed}, {{59, 59}, kRed}}));
