@@ -7,7 +7,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace x_harness {
@@ -55,31 +57,41 @@ void SendToWindowManager(Display* x, XID window, const char* message, long first
 }  // namespace
 
 WindowManager::WindowManager(const VirtualDisplay& display) {
-  // Owning the selection is not enough: openbox drops map requests that arrive while it is still
-  // starting up. It runs its start-up command once it is done.
+  // Its log and session files go to a directory of its own rather than the user's home.
   std::string directory = "/tmp/fern-x-harness-wm-XXXXXX";
   if (::mkdtemp(directory.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  ready_file_ = directory + "/ready";
-  process_.emplace("openbox",
-                   std::vector<std::string>{"--config-file", FERN_OPENBOX_CONFIG, "--startup",
-                                            "touch " + ready_file_},
-                   display.Name());
+  directory_ = directory;
+  // Owning the selection is not enough: openbox drops map requests that arrive while it is still
+  // starting up. It runs its start-up command once it is done.
+  const std::string ready_file = directory + "/ready";
+  process_.emplace(
+      "openbox",
+      std::vector<std::string>{"--config-file", FERN_OPENBOX_CONFIG, "--sm-disable", "--startup",
+                               "touch " + ready_file},
+      display.Name(),
+      std::vector<std::string>{"XDG_CACHE_HOME=" + directory, "XDG_CONFIG_HOME=" + directory,
+                               "XDG_DATA_HOME=" + directory});
   const bool ready = WaitUntil([&] {
     return !process_->Running() ||
-           (::access(ready_file_.c_str(), F_OK) == 0 && OwnsTheScreen(display.X()));
+           (::access(ready_file.c_str(), F_OK) == 0 && OwnsTheScreen(display.X()));
   });
   if (!ready || !process_->Running()) {
-    throw std::runtime_error("openbox did not take the screen " + display.Name() + ": " +
-                             process_->StandardError());
+    const std::string error = process_->StandardError();
+    Stop();
+    throw std::runtime_error("openbox did not take the screen " + display.Name() + ": " + error);
   }
 }
 
 WindowManager::~WindowManager() {
-  if (process_->Running()) ::kill(process_->Pid(), SIGTERM);
-  process_->WaitForExit(std::chrono::seconds(5));
-  process_.reset();
-  ::unlink(ready_file_.c_str());
-  ::rmdir(ready_file_.substr(0, ready_file_.rfind('/')).c_str());
+  Stop();
+}
+
+void WindowManager::Stop() {
+  if (process_ && process_->Running()) ::kill(process_->Pid(), SIGTERM);
+  if (process_) process_->WaitForExit(std::chrono::seconds(5));
+  process_.reset();  // kills it if it is still running
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
 }
 
 std::optional<FrameExtents> FrameExtentsOf(Display* x, XID window) {

@@ -21,7 +21,9 @@ class WindowManager {
   WindowManager& operator=(const WindowManager&) = delete;
 
  private:
-  std::string ready_file_;  // made by openbox once its start-up is over
+  void Stop();
+
+  std::string directory_;  // openbox's own files, and the sign that its start-up is over
   std::optional<Process> process_;
 };
 
