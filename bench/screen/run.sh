@@ -38,39 +38,18 @@ server_cpu=${SERVER_CPU:-${two[0]}}
 client_cpu=${CLIENT_CPU:-${two[1]}}
 [ "$server_cpu" != "$client_cpu" ] || { echo "run.sh: SERVER_CPU and CLIENT_CPU must differ" >&2; exit 1; }
 
-server_pid=""
-results=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  [ -n "$results" ] && rm -f "$results"
-  true
-}
-trap cleanup EXIT
-
-# A display number nobody uses: never :0, never one with a lock or a socket.
-for _ in $(seq 1 100); do
-  n=$((200 + RANDOM % 700))
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  taskset -c "$server_cpu" Xvfb ":$n" -noreset -nolisten tcp -screen 0 1920x1080x24 >/dev/null 2>&1 &
-  server_pid=$!
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if kill -0 "$server_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then break; fi
-  server_pid=""
-done
-[ -n "$server_pid" ] || { echo "run.sh: could not start Xvfb" >&2; exit 1; }
-export DISPLAY=":$n"
-sleep 0.2
+source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 
 pinned() { taskset -c "$client_cpu" "$@"; }
 results=$(mktemp)
+trap 'StopXvfb; rm -f "$results"' EXIT
+StartXvfb
+taskset -a -cp "$server_cpu" "$xvfb_pid" >/dev/null
+
 for _ in $(seq 1 "$rounds"); do
-  pinned "$bin/bench_bare_xlib_press" chain "$presses" "$server_pid" >>"$results"
-  pinned "$bin/bench_fern_press" "$presses" "$server_pid" >>"$results"
-  pinned "$bin/bench_bare_xlib_press" plain "$presses" "$server_pid" >>"$results"
+  pinned "$bin/bench_bare_xlib_press" chain "$presses" "$xvfb_pid" >>"$results"
+  pinned "$bin/bench_fern_press" "$presses" "$xvfb_pid" >>"$results"
+  pinned "$bin/bench_bare_xlib_press" plain "$presses" "$xvfb_pid" >>"$results"
   pinned "$bin/bench_map_timer" bare 10 "$bin/bench_bare_fltk_window" >>"$results"
   pinned "$bin/bench_map_timer" fern 10 "$bin/fern" >>"$results"
 done

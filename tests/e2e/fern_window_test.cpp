@@ -48,7 +48,8 @@ class FernWindowTest : public ::testing::TestWithParam<Desktop> {
  protected:
   void SetUp() override {
     if (GetParam() == Desktop::kOpenbox) window_manager_.emplace(display_);
-    fern_.emplace(FERN_EXECUTABLE, std::vector<std::string>{}, display_.Name());
+    fern_.emplace(harness::Launch{.command = {FERN_EXECUTABLE},
+                                  .environment = {"DISPLAY=" + display_.Name()}});
     const auto found = Managed() ? FindManagedWindow(X(), "Form1") : FindMappedWindow(X(), "Form1");
     ASSERT_TRUE(found) << "no window \"Form1\" was mapped; stderr: " << fern_->StandardError();
     window_ = *found;
@@ -92,9 +93,8 @@ class FernWindowTest : public ::testing::TestWithParam<Desktop> {
     return CountOf(p, kFormColor) == p.pixels.size();
   }
 
-  void Xdotool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "xdotool");
-    ASSERT_EQ(x_harness::Run(arguments, display_.Name()), 0);
+  void Xdotool(const std::vector<std::string>& arguments) {
+    x_harness::Xdotool(display_.Name(), arguments);
   }
 
   void ClickAt(int client_x, int client_y) {
@@ -122,7 +122,7 @@ class FernWindowTest : public ::testing::TestWithParam<Desktop> {
 
   VirtualDisplay display_;
   std::optional<WindowManager> window_manager_;
-  std::optional<Process> fern_;
+  std::optional<harness::Process> fern_;
   XID window_ = 0;
 };
 
@@ -200,7 +200,7 @@ TEST_P(FernWindowTest, MinimisingAndRestoringTheWindowErasesTheFern) {
 
 TEST_P(FernWindowTest, ClicksBesideTheButtonDrawNothing) {
   Enlarge();
-  const long ticks = fern_->CpuTicks();
+  const double processor = harness::ProcessorSeconds(fern_->Pid()).value();
   // Just left of the button, just below it, and on the paint box itself.
   ClickAt(286, kButtonY);
   ClickAt(kButtonX, 626);
@@ -208,7 +208,7 @@ TEST_P(FernWindowTest, ClicksBesideTheButtonDrawNothing) {
   ASSERT_TRUE(WaitUntilSettled(X(), *fern_, window_, kPaintBox));
   EXPECT_TRUE(ShowsOnlyTheFormColour(PaintBox()));
   // A drawing would have cost far more than a few ticks.
-  EXPECT_LT(fern_->CpuTicks() - ticks, 5);
+  EXPECT_LT(harness::ProcessorSeconds(fern_->Pid()).value() - processor, 0.05);
 }
 
 TEST_P(FernWindowTest, SpaceAndEnterPressTheFocusedButton) {
@@ -258,7 +258,8 @@ TEST_P(FernWindowTest, TheWindowIconCarriesTheSixImagesOfTheApplicationIcon) {
 
 TEST_P(FernWindowTest, ACloseRequestEndsTheProgramWithStatusZero) {
   Close();
-  EXPECT_EQ(fern_->WaitForExit(), 0);
+  const harness::ProcessStatus status = fern_->WaitForExit();
+  EXPECT_TRUE(status.Exited(0)) << status;
   EXPECT_EQ(fern_->StandardError(), "");
 }
 
@@ -279,10 +280,11 @@ class StartupFailureTest : public ::testing::TestWithParam<StartupFailure> {};
 TEST_P(StartupFailureTest, FailsWithOneSentenceAndNoWindow) {
   VirtualDisplay display;
   MapWatch watch(display.X());
-  Process program(GetParam().program, {}, display.Name());
-  const std::optional<int> status = program.WaitForExit();
-  ASSERT_TRUE(status) << "still running";
-  EXPECT_NE(*status, 0);
+  harness::Process program(
+      {.command = {GetParam().program}, .environment = {"DISPLAY=" + display.Name()}});
+  const harness::ProcessStatus status = program.WaitForExit();
+  ASSERT_FALSE(status.Running());
+  EXPECT_FALSE(status.Exited(0)) << status;
   const std::string error = program.StandardError();
   EXPECT_EQ(error.rfind("fern: ", 0), 0u) << error;
   EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
@@ -300,20 +302,21 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(StartupWithoutDisplayTest, SaysSoAndFails) {
-  for (const std::string display : {"", ":1999"}) {
-    Process program(FERN_EXECUTABLE, {}, display);
-    const std::optional<int> status = program.WaitForExit();
-    ASSERT_TRUE(status);
-    EXPECT_NE(*status, 0);
+  // No DISPLAY at all, and one naming a server that is not there.
+  for (const std::string variable : {"DISPLAY", "DISPLAY=:1999"}) {
+    harness::Process program({.command = {FERN_EXECUTABLE}, .environment = {variable}});
+    const harness::ProcessStatus status = program.WaitForExit();
+    ASSERT_FALSE(status.Running());
+    EXPECT_FALSE(status.Exited(0)) << status;
     const std::string error = program.StandardError();
     EXPECT_EQ(error.rfind("fern: cannot open display", 0), 0u) << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
   }
   // A display name is repeated with its control characters escaped, C1 in either form included.
-  Process hostile(FERN_EXECUTABLE, {},
-                  "\x1b]0;x\x07:\xc2\x9b\x9b"
-                  "9");
-  ASSERT_TRUE(hostile.WaitForExit());
+  harness::Process hostile({.command = {FERN_EXECUTABLE},
+                            .environment = {"DISPLAY=\x1b]0;x\x07:\xc2\x9b\x9b"
+                                            "9"}});
+  ASSERT_FALSE(hostile.WaitForExit().Running());
   EXPECT_EQ(hostile.StandardError(),
             "fern: cannot open display \"\\x1B]0;x\\x07:\\xC2\\x9B\\x9B9\".\n");
 }

@@ -14,17 +14,15 @@
 #include <string>
 #include <thread>
 
-#include "child_process.hpp"
-#include "process_status.hpp"
+#include "tests/harness/process.hpp"
 
 namespace fern_stress {
 namespace {
 
 namespace fs = std::filesystem;
-using fern_render_test::Finished;
-using fern_render_test::RunProgram;
-using fern_render_test::Start;
-using fern_render_test::WaitFor;
+using harness::Finished;
+using harness::ProcessorSeconds;
+using harness::ResidentBytes;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
@@ -53,9 +51,11 @@ class FernRenderStress : public ::testing::Test {
 TEST_F(FernRenderStress, ABillionPointsStayInThePicturesMemoryAndASignalLeavesNoFile) {
   for (const int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal_number));
-    const pid_t pid = Start({{FERN_RENDER_PATH, "--seed", "1", "--points", "1000000000", "--width",
-                              std::to_string(kSide), "--height", std::to_string(kSide), "--output",
-                              (dir_ / "fern.png").string()}});
+    harness::Process render(
+        {.command = {FERN_RENDER_PATH, "--seed", "1", "--points", "1000000000", "--width",
+                     std::to_string(kSide), "--height", std::to_string(kSide), "--output",
+                     (dir_ / "fern.png").string()}});
+    const pid_t pid = render.Pid();
 
     // The picture is cleared before the first point, so all of it is resident once drawing runs.
     std::uint64_t resident = 0;
@@ -86,14 +86,15 @@ TEST_F(FernRenderStress, ABillionPointsStayInThePicturesMemoryAndASignalLeavesNo
       most = std::max(most, ResidentBytes(pid).value_or(0));
     }
     EXPECT_GE(ProcessorSeconds(pid).value_or(0), processor_at_start + 3);
-    EXPECT_NE(State(pid).value_or('Z'), 'Z') << "the billion points ended too soon to tell";
+    EXPECT_NE(harness::SchedulerState(pid).value_or('Z'), 'Z')
+        << "the billion points ended too soon to tell";
     EXPECT_LE(most - resident_at_start, kMiB) << "memory grew with the number of points";
     EXPECT_LE(most, kPictureBytes + kAllowance);
 
-    kill(pid, signal_number);
-    int status = 0;
-    ASSERT_TRUE(WaitFor(pid, 10, status)) << "the render did not stop";
-    EXPECT_TRUE((Finished{status, "", ""}.KilledBy(signal_number))) << status;
+    render.Signal(signal_number);
+    const harness::ProcessStatus stopped = render.WaitForExit(std::chrono::seconds(10));
+    ASSERT_FALSE(stopped.Running()) << "the render did not stop";
+    EXPECT_TRUE(stopped.KilledBy(signal_number)) << stopped;
     EXPECT_TRUE(fs::is_empty(dir_)) << "a partial file was left";
   }
 }
@@ -121,11 +122,12 @@ TEST_F(FernRenderStress, TheWidestAndTheTallestPictureStayInThePicturesMemory) {
        {std::pair<std::uint32_t, std::uint32_t>{kPictureBytes, 1}, {1, kPictureBytes}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
     const fs::path file = dir_ / "fern.png";
-    const Finished run = RunProgram(
-        {{"/bin/sh", "-c", "ulimit -v " + limit + "; exec \"$0\" \"$@\"", FERN_RENDER_PATH,
-          "--seed", "1", "--points", "1000000", "--width", std::to_string(width), "--height",
-          std::to_string(height), "--output", file.string()}});
-    EXPECT_TRUE(run.Exited(0)) << run.wait_status << " " << run.err;
+    const Finished run =
+        harness::Run({.command = {"/bin/sh", "-c", "ulimit -v " + limit + "; exec \"$0\" \"$@\"",
+                                  FERN_RENDER_PATH, "--seed", "1", "--points", "1000000", "--width",
+                                  std::to_string(width), "--height", std::to_string(height),
+                                  "--output", file.string()}});
+    EXPECT_TRUE(run.Exited(0)) << run << " " << run.err;
     EXPECT_EQ(PngSize(file), std::make_pair(width, height));
     fs::remove(file);
   }

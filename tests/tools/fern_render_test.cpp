@@ -24,15 +24,16 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
 #include "png_file.hpp"
+#include "tests/harness/process.hpp"
 
 namespace fern_render_test {
 namespace {
 
 namespace fs = std::filesystem;
+using harness::Finished;
 
 const std::string kProgram = FERN_RENDER_PATH;
 
@@ -79,13 +80,13 @@ class FernRender : public ::testing::Test {
 
   static Finished Render(std::vector<std::string> args) {
     args.insert(args.begin(), kProgram);
-    return RunProgram({args});
+    return harness::Run({.command = args});
   }
 
   // Runs `script` in a shell in which "$0" "$@" is fern-render with `args`.
   static Finished InShell(const std::string& script, std::vector<std::string> args) {
     args.insert(args.begin(), {"/bin/sh", "-c", script, kProgram});
-    return RunProgram({args});
+    return harness::Run({.command = args});
   }
 
   fs::path dir_;
@@ -255,7 +256,7 @@ TEST_F(FernRender, FileCasesLeaveThePictureOrTheOldFileAndNothingElse) {
     const Finished run =
         InShell(c.shell + " exec \"$0\" \"$@\"",
                 {"--seed", "3", "--points", std::to_string(c.points), "--output", output});
-    EXPECT_TRUE(run.Exited(c.status)) << run.wait_status << " " << run.err;
+    EXPECT_TRUE(run.Exited(c.status)) << run << " " << run.err;
     EXPECT_EQ(run.err, c.error.empty()
                            ? ""
                            : "fern-render: cannot write \"" + output + "\": " + c.error + ".\n");
@@ -427,8 +428,8 @@ TEST_F(FernRender, UnwritableOutputIsStatusOneAndLeavesNoFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    const Finished run =
-        RunProgram({{kProgram, "--seed", "1", "--output", c.output}, -1, c.unprivileged});
+    const Finished run = harness::Run({.command = {kProgram, "--seed", "1", "--output", c.output},
+                                       .unprivileged = c.unprivileged});
     if (run.Exited(126)) GTEST_SKIP() << "an unprivileged user cannot reach " << kProgram;
     EXPECT_TRUE(run.Exited(1));
     EXPECT_EQ(run.err, "fern-render: cannot write \"" + c.output + "\": " + c.reason + ".\n");
@@ -479,13 +480,12 @@ TEST_F(FernRender, ASignalDuringARenderLeavesNoFileAndTheOldOneUntouched) {
     std::vector<std::string> args = {kProgram, "--seed", "1", "--output", file};
     const auto& shape = c.while_writing ? writing : drawing;
     args.insert(args.end(), shape.begin(), shape.end());
-    const pid_t pid = Start({args});
+    harness::Process render({.command = args});
     ASSERT_TRUE(WaitForTemporaryFile(dir_, c.while_writing ? 1 : 0));
-    kill(pid, c.signal_number);
-    int status = 0;
-    ASSERT_TRUE(WaitFor(pid, 10, status)) << "the render did not stop";
-    const Finished stopped{status, "", ""};
-    EXPECT_TRUE(stopped.KilledBy(c.signal_number)) << status;
+    render.Signal(c.signal_number);
+    const harness::ProcessStatus stopped = render.WaitForExit(std::chrono::seconds(10));
+    ASSERT_FALSE(stopped.Running()) << "the render did not stop";
+    EXPECT_TRUE(stopped.KilledBy(c.signal_number)) << stopped;
     EXPECT_EQ(Entries(), before);
     if (c.existing) {
       EXPECT_EQ(ReadFile(file), "an older picture");
@@ -502,7 +502,7 @@ TEST_F(FernRender, RunningOutOfMemoryIsStatusOneAndLeavesNoFile) {
   const Finished run = InShell(
       "ulimit -v 131072; exec \"$0\" \"$@\"",
       {"--seed", "1", "--width", "16384", "--height", "16384", "--output", Path("fern.png")});
-  EXPECT_TRUE(run.Exited(1)) << run.wait_status;
+  EXPECT_TRUE(run.Exited(1)) << run;
   EXPECT_EQ(run.err, "fern-render: not enough memory for a picture of 16384 x 16384 pixels.\n");
   EXPECT_TRUE(Entries().empty());
 }
@@ -510,9 +510,9 @@ TEST_F(FernRender, RunningOutOfMemoryIsStatusOneAndLeavesNoFile) {
 TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
   int terminal = -1, child_side = -1;
   ASSERT_EQ(openpty(&terminal, &child_side, nullptr, nullptr, nullptr), 0);
-  const pid_t pid =
-      Start({{kProgram, "--seed", "1", "--points", "10000000000", "--output", Path("fern.png")},
-             child_side});
+  harness::Process render({.command = {kProgram, "--seed", "1", "--points", "10000000000",
+                                       "--output", Path("fern.png")},
+                           .error = harness::Output::To(child_side)});
   close(child_side);
   std::string shown;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -526,9 +526,8 @@ TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
       shown.append(buffer, static_cast<std::size_t>(n));
     }
   }
-  kill(pid, SIGINT);
-  int status = 0;
-  EXPECT_TRUE(WaitFor(pid, 10, status));
+  render.Signal(SIGINT);
+  EXPECT_FALSE(render.WaitForExit(std::chrono::seconds(10)).Running());
   close(terminal);
   EXPECT_NE(shown.find("\rfern-render: drawing "), std::string::npos) << shown;
   EXPECT_NE(shown.find("% of 10000000000 points"), std::string::npos) << shown;

@@ -65,12 +65,11 @@ WindowManager::WindowManager(const VirtualDisplay& display) {
   // starting up. It runs its start-up command once it is done.
   const std::string ready_file = directory + "/ready";
   process_.emplace(
-      "openbox",
-      std::vector<std::string>{"--config-file", FERN_OPENBOX_CONFIG, "--sm-disable", "--startup",
-                               "touch " + ready_file},
-      display.Name(),
-      std::vector<std::string>{"XDG_CACHE_HOME=" + directory, "XDG_CONFIG_HOME=" + directory,
-                               "XDG_DATA_HOME=" + directory});
+      harness::Launch{.command = {"openbox", "--config-file", FERN_OPENBOX_CONFIG, "--sm-disable",
+                                  "--startup", "touch " + ready_file},
+                      .environment = {"DISPLAY=" + display.Name(), "XDG_CACHE_HOME=" + directory,
+                                      "XDG_CONFIG_HOME=" + directory, "XDG_DATA_HOME=" + directory},
+                      .output = {harness::Output::kDiscarded}});
   const bool ready = WaitUntil([&] {
     return !process_->Running() ||
            (::access(ready_file.c_str(), F_OK) == 0 && OwnsTheScreen(display.X()));
@@ -87,9 +86,11 @@ WindowManager::~WindowManager() {
 }
 
 void WindowManager::Stop() {
-  if (process_ && process_->Running()) ::kill(process_->Pid(), SIGTERM);
-  if (process_) process_->WaitForExit(std::chrono::seconds(5));
-  process_.reset();  // kills it if it is still running
+  if (process_) {
+    process_->Signal(SIGTERM);
+    process_->WaitForExit(std::chrono::seconds(5));
+    process_.reset();  // kills it if it is still running
+  }
   std::error_code ignored;
   std::filesystem::remove_all(directory_, ignored);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/harness/process.hpp"
 #include "tests/x_harness/x_session.hpp"
 
 namespace x_harness {
@@ -24,7 +25,7 @@ class WindowManager {
   void Stop();
 
   std::string directory_;  // openbox's own files, and the sign that its start-up is over
-  std::optional<Process> process_;
+  std::optional<harness::Process> process_;
 };
 
 // How far the frame reaches beyond the client area on each side.
