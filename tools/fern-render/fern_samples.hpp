@@ -26,9 +26,14 @@ class FernSamples {
         static_cast<std::uint32_t>(pixel.y) >= grid_.Height()) {
       return false;
     }
+    const std::uint32_t k = grid_.Supersample();
+    if (k == 1) {
+      column = static_cast<std::uint32_t>(pixel.x);
+      row = static_cast<std::uint32_t>(pixel.y);
+      return true;
+    }
     const long double x = geometry_.scale * static_cast<long double>(p.x);
     const long double y = geometry_.scale * static_cast<long double>(p.y);
-    const std::uint32_t k = grid_.Supersample();
     column = static_cast<std::uint32_t>(pixel.x) * k + Within(x - RoundHalfEven(x), k);
     // Rows grow downward, y upward.
     row = static_cast<std::uint32_t>(pixel.y) * k + Within(RoundHalfEven(y) - y, k);
