@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fern/chain_set.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
 #include "tools/fern-render/indexed_canvas.hpp"
@@ -80,6 +81,25 @@ void BM_Floor(benchmark::State& state) {
   }
 }
 
+// The picture fern-render keeps, one byte a pixel, lit by the chains of a set on one thread:
+// range(0) points in range(1) chains.
+void BM_Chains(benchmark::State& state) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+  const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(kWidth, kHeight);
+  const auto chains = static_cast<std::uint32_t>(state.range(1));
+  const fern::ChainSet set{kSeed, static_cast<std::uint64_t>(state.range(0)), chains};
+  for (auto _ : state) {
+    fern::DrawChains(geometry, set, 0, chains, [&](fern::PixelPosition p) {
+      if (static_cast<std::uint32_t>(p.x) < static_cast<std::uint32_t>(kWidth) &&
+          static_cast<std::uint32_t>(p.y) < static_cast<std::uint32_t>(kHeight)) {
+        pixels[static_cast<std::size_t>(p.y) * kWidth + static_cast<std::size_t>(p.x)] = 1;
+      }
+    });
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 template <class Canvas>
 void BM_Draw(benchmark::State& state) {
   Canvas canvas(kWidth, kHeight);
@@ -119,6 +139,8 @@ void BM_FernRenderProcess(benchmark::State& state) {
 
 BENCHMARK(BM_Floor)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Arg(kRenderPoints)->MinTime(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chains)->Args({kRenderPoints, 1})->MinTime(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chains)->Args({kRenderPoints, 64})->MinTime(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw<fern::MemoryCanvas>)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw<fern_render::IndexedCanvas>)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FernRenderProcess)

@@ -2,13 +2,16 @@
 // What a press of the button draws, over any canvas: clear the paint box black, then plot the
 // points of the fern one pixel each, scaled to the paint box's size at the start of the drawing.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 
 #include "fern/color.hpp"
+#include "fern/fern_chain.hpp"
 #include "fern/fern_iteration.hpp"
-#include "fern/random_source.hpp"
 
 namespace fern {
 
@@ -47,7 +50,8 @@ struct DrawingGeometry {
   }
 
   PixelPosition PixelFor(FernPoint p) const {
-    const std::int64_t x = std::int64_t{center_column} + RoundHalfEven(scale * static_cast<long double>(p.x));
+    const std::int64_t x =
+        std::int64_t{center_column} + RoundHalfEven(scale * static_cast<long double>(p.x));
     const std::int64_t y =
         std::int64_t{h} - RoundHalfEven(scale * static_cast<long double>(p.y)) + 35;
     return {static_cast<std::int32_t>(static_cast<std::uint64_t>(x)),
@@ -75,32 +79,36 @@ void ClearPaintBox(C& canvas, std::int32_t width, std::int32_t height) {
   canvas.FillRect(0, 0, width, height);
 }
 
-// One drawing in progress: the geometry, the random source and the current point, so that a long
-// drawing can be plotted in pieces (to report progress or stop between them) with exactly the
-// pixels of one uninterrupted run.
+// One drawing in progress: the geometry and the chain of points, so that a long drawing can be
+// plotted in pieces (to report progress or stop between them) with exactly the pixels of one
+// uninterrupted run.
 class FernDrawing {
  public:
   FernDrawing(std::int32_t width, std::int32_t height, std::uint32_t seed)
-      : geometry_(DrawingGeometry::For(width, height)), random_(seed) {}
+      : geometry_(DrawingGeometry::For(width, height)), chain_(seed) {}
 
-  // Plots the next `points` points of the fern, over whatever the canvas shows.
+  // Plots the next `points` points of the fern, one SetPixel each and in order, over whatever the
+  // canvas shows.
   template <FernCanvas C>
   void Plot(C& canvas, std::uint64_t points) {
-    // Locals rather than members in the loop, so that nothing forces them through memory.
+    // A local copy, so that nothing forces the geometry through memory in the loop.
     const DrawingGeometry geometry = geometry_;
-    FernPoint point = point_;
-    for (std::uint64_t i = 0; i < points; ++i) {
-      point = NextFernPoint(point, random_.NextReal());
-      const PixelPosition pixel = geometry.PixelFor(point);
-      canvas.SetPixel(pixel.x, pixel.y, kFernColor);
+    std::array<FernPoint, kChainBlock> block;
+    for (std::uint64_t done = 0; done < points;) {
+      const std::size_t count =
+          static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), points - done));
+      chain_.Next({block.data(), count});
+      for (std::size_t i = 0; i < count; ++i) {
+        const PixelPosition pixel = geometry.PixelFor(block[i]);
+        canvas.SetPixel(pixel.x, pixel.y, kFernColor);
+      }
+      done += count;
     }
-    point_ = point;
   }
 
  private:
   DrawingGeometry geometry_;
-  RandomSource random_;
-  FernPoint point_ = kFernStart;
+  FernChain chain_;
 };
 
 // Plots `points` points of the fern from the start point, over whatever the canvas shows.

@@ -11,6 +11,7 @@
 
 #include "bench/screen/bench_clock.hpp"
 #include "fern/fern_drawing.hpp"
+#include "fern/random_source.hpp"
 
 int main(int argc, char** argv) {
   const int presses = argc > 1 ? std::atoi(argv[1]) : 10;
