@@ -2,26 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+
+#include "fern/map_table.hpp"
 
 namespace fern {
 
 namespace {
-
-// The four maps of NextFernPoint in one form, x' = a x + b y and y' = c x + d y + f, so that an
-// index picks the map instead of a branch the processor cannot predict. The products, sums and
-// roundings are those of NextFernPoint, term by term (a difference is the sum with the negated
-// coefficient; the stem map's zeros add nothing), except for the sign of a zero in the stem map
-// when the old y is negative: Advance's callers check for that and take the plain path.
-struct ExtendedMap {
-  long double a, b, c, d, f;
-};
-constexpr ExtendedMap kMaps[4] = {
-    {0.84L, -0.045L, 0.045L, 0.86L, 1.6L},
-    {0.25, -0.26L, 0.23L, 0.25, 1.6L},
-    {-0.135L, 0.28L, 0.26L, 0.245L, 0.44L},
-    {0.0L, 0.0L, 0.0L, 0.16L, 0.0L},
-};
 
 // One chain of an interleaved advance: its point, the generator's outputs for the block and where
 // its points go.
@@ -39,7 +25,7 @@ void Advance(Lane* lanes, std::size_t count) {
   for (std::size_t c = 0; c < G; ++c) p[c] = lanes[c].point;
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t c = 0; c < G; ++c) {
-      const ExtendedMap& m = kMaps[FernMapForOutput(lanes[c].outputs[i]) - 1];
+      const ExtendedMap& m = ExtendedMapFor(lanes[c].outputs[i]);
       const long double x = p[c].x;
       const long double y = p[c].y;
       p[c] = {static_cast<double>(m.a * x + m.b * y), static_cast<double>(m.c * x + m.d * y + m.f)};
@@ -70,24 +56,20 @@ void AdvanceAny(Lane* lanes, std::size_t chains, std::size_t count) {
   }
 }
 
-// Whether Advance's block from `start` met the one case where its stem map differs from
-// NextFernPoint: a negative old y. The fern never has one, but nothing proves that of every orbit.
+// Whether Advance's block from `start` met a step where the single form of the maps differs from
+// NextFernPoint. The fern never has one, but nothing proves that of every orbit.
 bool NeedsPlainPath(FernPoint start, const std::uint32_t* outputs, const FernPoint* points,
                     std::size_t count) {
-  // Bitwise operators: a branch here would be mispredicted at every stem map.
-  bool needed = (outputs[0] > kFernMapLimits[2]) & std::signbit(start.y);
-  for (std::size_t i = 1; i < count; ++i) {
-    needed |= (outputs[i] > kFernMapLimits[2]) & std::signbit(points[i - 1].y);
-  }
+  bool needed = StemMapNeedsPlainStep(start, outputs[0]);
+  for (std::size_t i = 1; i < count; ++i)
+    needed |= StemMapNeedsPlainStep(points[i - 1], outputs[i]);
   return needed;
 }
 
 void PlainBlock(FernPoint start, const std::uint32_t* outputs, FernPoint* points,
                 std::size_t count) {
   FernPoint p = start;
-  for (std::size_t i = 0; i < count; ++i) {
-    points[i] = p = NextFernPoint(p, static_cast<double>(outputs[i]) * 0x1p-32);
-  }
+  for (std::size_t i = 0; i < count; ++i) points[i] = p = PlainStep(p, outputs[i]);
 }
 
 }  // namespace
