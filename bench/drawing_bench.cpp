@@ -179,7 +179,7 @@ void PrintRatio(const RatioReporter& reporter, const std::string& name, const st
   const double* base = TimeOf(reporter, floor);
   if (ours == nullptr || base == nullptr) return;
   const double ratio = *ours / *base;
-  std::printf("%-44s %5.3fx the floor (goal %.2fx)%s\n", name.c_str(), ratio, goal,
+  std::printf("%-44s %5.3fx %s (goal %.2fx)%s\n", name.c_str(), ratio, floor.c_str(), goal,
               ratio <= goal ? "" : "  MISSED");
 }
 
@@ -196,6 +196,9 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "BM_Draw<fern::MemoryCanvas>" + drawing, "BM_Floor" + drawing, 1.15);
   PrintRatio(reporter, "BM_Draw<fern_render::IndexedCanvas>" + drawing, "BM_Floor" + drawing, 1.15);
   PrintRatio(reporter, "BM_FernRenderProcess" + render, "BM_Floor" + render, 1.25);
+  PrintRatio(reporter, "BM_Chains" + render + "/1", "BM_Floor" + render, 0.5);
+  PrintRatio(reporter, "BM_Chains" + render + "/64", "BM_Floor" + render, 0.25);
+  PrintRatio(reporter, "BM_Chains" + render + "/64", "BM_Chains" + render + "/1", 0.5);
   benchmark::Shutdown();
   return 0;
 }
