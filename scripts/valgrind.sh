@@ -11,8 +11,9 @@ if ! command -v valgrind >/dev/null; then
 fi
 
 # valgrind computes x87 extended precision in 64 bits, so the bit-exact orbit cannot hold under
-# it; everything else must.
-declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit')
+# it; everything else must. The exhaustive check of the map choice and the long orbits are pure
+# arithmetic over no memory of note, which valgrind would take many minutes over.
+declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit:FernMapForOutput.*:FernChain.GivesThePlainOrbitToTheBitOverLongRunsInPiecesOfAnySize')
 # The tests under an X server or Wine and the stress tests are not unit tests: they drive whole
 # programs for a while, which valgrind would slow down fifty-fold; the first and last run under
 # the sanitizers instead, and the Windows executable is not a Linux program at all.
