@@ -4,6 +4,7 @@
 #include <array>
 
 #include "fern/map_table.hpp"
+#include "fern/x87_chain.hpp"
 
 namespace fern {
 
@@ -89,6 +90,12 @@ void FernChain::NextInterleaved(std::span<FernChain> chains, std::size_t count,
     for (std::size_t c = 0; c < n; ++c) {
       chains[c].generator_.Fill(outputs[c].data(), block);
       lanes[c] = {chains[c].point_, outputs[c].data(), out[c] + done};
+    }
+    // A chain alone waits on its own latency, which the x87 chain shortens.
+    if (n == 1 && HasX87Chain()) {
+      AdvanceOnX87(chains[0].point_, outputs[0].data(), out[0] + done, block);
+      chains[0].point_ = out[0][done + block - 1];
+      continue;
     }
     AdvanceAny(lanes.data(), n, block);
     for (std::size_t c = 0; c < n; ++c) {
