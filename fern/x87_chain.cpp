@@ -30,8 +30,9 @@ struct SplitMap {
 constexpr SplitMap SplitOf(const ExtendedMap& m) {
   return {Split(m.a), Split(m.b), Split(m.c), Split(m.d), Split(m.f)};
 }
-constexpr std::array<SplitMap, 4> kSplitMaps = {SplitOf(kExtendedMaps[0]), SplitOf(kExtendedMaps[1]),
-                                                SplitOf(kExtendedMaps[2]), SplitOf(kExtendedMaps[3])};
+constexpr std::array<SplitMap, 4> kSplitMaps = {
+    SplitOf(kExtendedMaps[0]), SplitOf(kExtendedMaps[1]), SplitOf(kExtendedMaps[2]),
+    SplitOf(kExtendedMaps[3])};
 
 constexpr bool SplitsAreExact() {
   for (std::size_t k = 0; k < 4; ++k) {
@@ -46,8 +47,6 @@ constexpr bool SplitsAreExact() {
 }
 static_assert(SplitsAreExact());
 
-constexpr std::size_t kRun = 256;  // steps per pass of the assembly loop
-
 // Runs `count` (at least 1) steps from `start`. The x87 stack holds the chained x and y; per step
 // the four products and c x + d y are formed at 64-bit precision as in NextFernPoint; the exact
 // coordinates are the last sums at 64 bits, stored as doubles (off the chain), and the chained
@@ -57,27 +56,39 @@ constexpr std::size_t kRun = 256;  // steps per pass of the assembly loop
 // the chain goes on from its own value when that compares equal to the stored double, which is
 // then that double exactly (a zero's sign is the same in both, being the same add of the same
 // operands), and from the stored double otherwise: a branch almost always predicted.
-void RunSteps(FernPoint start, const SplitMap* const* maps, FernPoint* points,
-              std::size_t count) {
+void RunSteps(FernPoint start, const std::uint32_t* outputs, FernPoint* points, std::size_t count) {
   std::uint16_t saved;
   asm volatile("fnstcw %0" : "=m"(saved));
   // Rounding to nearest and the exception masks kept; only the precision changes.
   const std::uint16_t precision64 = static_cast<std::uint16_t>(saved | 0x0300);
   const std::uint16_t precision53 = static_cast<std::uint16_t>((saved & ~0x0300) | 0x0200);
-  const SplitMap* const* end = maps + count;
+  const std::uint32_t* const end = outputs + count;
   const SplitMap* map;  // the step's map, a scratch register
+  const SplitMap* const maps = kSplitMaps.data();
+  std::uintptr_t index;
   asm volatile(
       "fldcw %[cw64]\n\t"
       "fldl %[y0]\n\t"
       "fldl %[x0]\n\t"  // [x, y]
       "1:\n\t"
-      "mov (%[maps]), %[map]\n\t"
+      // The map's index in integers, off the chain: one more for each limit the output exceeds
+      // (the carry of output - (limit + 1) is clear then).
+      "mov (%[outputs]), %k[map]\n\t"
+      "xor %[index], %[index]\n\t"
+      "cmp %[limit1], %k[map]\n\t"
+      "sbb $-1, %[index]\n\t"
+      "cmp %[limit2], %k[map]\n\t"
+      "sbb $-1, %[index]\n\t"
+      "cmp %[limit3], %k[map]\n\t"
+      "sbb $-1, %[index]\n\t"
+      "imul %[map_size], %[index], %[map]\n\t"
+      "add %[maps], %[map]\n\t"
       "fldl 0(%[map])\n\t"
-      "faddl 8(%[map])\n\t"      // [a, x, y]
-      "fmul %%st(1), %%st\n\t"   // [ax, x, y]
+      "faddl 8(%[map])\n\t"     // [a, x, y]
+      "fmul %%st(1), %%st\n\t"  // [ax, x, y]
       "fldl 16(%[map])\n\t"
-      "faddl 24(%[map])\n\t"     // [b, ax, x, y]
-      "fmul %%st(3), %%st\n\t"   // [by, ax, x, y]
+      "faddl 24(%[map])\n\t"    // [b, ax, x, y]
+      "fmul %%st(3), %%st\n\t"  // [by, ax, x, y]
       "fldl 32(%[map])\n\t"
       "faddl 40(%[map])\n\t"     // [c, by, ax, x, y]
       "fmulp %%st, %%st(3)\n\t"  // [by, ax, cx, y]
@@ -90,10 +101,10 @@ void RunSteps(FernPoint start, const SplitMap* const* maps, FernPoint* points,
       "fadd %%st(2), %%st\n\t"   // [ax + by, ax, by, s]
       "fstpl 0(%[out])\n\t"      // exact x'
       "fldl 64(%[map])\n\t"
-      "faddl 72(%[map])\n\t"     // [f, ax, by, s]
-      "fld %%st(0)\n\t"          // [f, f, ax, by, s]
-      "fadd %%st(4), %%st\n\t"   // [s + f, f, ax, by, s]
-      "fstpl 8(%[out])\n\t"      // exact y'
+      "faddl 72(%[map])\n\t"    // [f, ax, by, s]
+      "fld %%st(0)\n\t"         // [f, f, ax, by, s]
+      "fadd %%st(4), %%st\n\t"  // [s + f, f, ax, by, s]
+      "fstpl 8(%[out])\n\t"     // exact y'
       "fldcw %[cw53]\n\t"
       "faddp %%st, %%st(3)\n\t"  // [ax, by, y']
       "faddp %%st, %%st(1)\n\t"  // [x', y']
@@ -107,9 +118,9 @@ void RunSteps(FernPoint start, const SplitMap* const* maps, FernPoint* points,
       "jne 3f\n\t"
       "jp 3f\n\t"
       "2:\n\t"
-      "add %[pointer_size], %[maps]\n\t"
+      "add $4, %[outputs]\n\t"
       "add %[point_size], %[out]\n\t"
-      "cmp %[end], %[maps]\n\t"
+      "cmp %[end], %[outputs]\n\t"
       "jne 1b\n\t"
       "fstp %%st(0)\n\t"
       "fstp %%st(0)\n\t"
@@ -122,10 +133,12 @@ void RunSteps(FernPoint start, const SplitMap* const* maps, FernPoint* points,
       "fldl 0(%[out])\n\t"
       "jmp 2b\n\t"
       "4:\n\t"
-      : [maps] "+r"(maps), [out] "+r"(points), [map] "=&r"(map)
-      : [end] "m"(end), [x0] "m"(start.x), [y0] "m"(start.y), [cw64] "m"(precision64),
-        [cw53] "m"(precision53), [saved] "m"(saved),
-        [pointer_size] "i"(sizeof(const SplitMap*)), [point_size] "i"(sizeof(FernPoint))
+      : [outputs] "+r"(outputs), [out] "+r"(points), [map] "=&r"(map), [index] "=&r"(index)
+      : [end] "m"(end), [maps] "rm"(maps), [x0] "m"(start.x), [y0] "m"(start.y),
+        [cw64] "m"(precision64), [cw53] "m"(precision53), [saved] "m"(saved),
+        [limit1] "i"(kFernMapLimits[0] + 1), [limit2] "i"(kFernMapLimits[1] + 1),
+        [limit3] "i"(kFernMapLimits[2] + 1), [map_size] "i"(sizeof(SplitMap)),
+        [point_size] "i"(sizeof(FernPoint))
       : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
 }
 
@@ -135,12 +148,13 @@ bool SameBits(FernPoint a, FernPoint b) {
 }
 
 // The first step of a run where the single form of the maps differs from NextFernPoint, its
-// point recomputed; `count` when there is none.
+// point recomputed; `count` when there is none. That needs a negative y, which the fern never
+// has: one pass over the signs settles it.
 std::size_t FirstPlainStep(FernPoint start, const std::uint32_t* outputs, FernPoint* points,
                            std::size_t count) {
-  bool any = StemMapNeedsPlainStep(start, outputs[0]);
-  for (std::size_t i = 1; i < count; ++i) any |= StemMapNeedsPlainStep(points[i - 1], outputs[i]);
-  if (!any) return count;
+  std::uint64_t signs = std::bit_cast<std::uint64_t>(start.y);
+  for (std::size_t i = 0; i < count; ++i) signs |= std::bit_cast<std::uint64_t>(points[i].y);
+  if ((signs >> 63) == 0) return count;
   for (std::size_t i = 0; i < count; ++i) {
     const FernPoint from = i == 0 ? start : points[i - 1];
     if (StemMapNeedsPlainStep(from, outputs[i])) {
@@ -152,13 +166,9 @@ std::size_t FirstPlainStep(FernPoint start, const std::uint32_t* outputs, FernPo
 }
 
 void Advance(FernPoint start, const std::uint32_t* outputs, FernPoint* points, std::size_t count) {
-  std::array<const SplitMap*, kRun> maps;
   for (std::size_t done = 0; done < count;) {
-    const std::size_t run = std::min(kRun, count - done);
-    for (std::size_t i = 0; i < run; ++i) {
-      maps[i] = kSplitMaps.data() + (FernMapForOutput(outputs[done + i]) - 1);
-    }
-    RunSteps(start, maps.data(), points + done, run);
+    const std::size_t run = count - done;
+    RunSteps(start, outputs + done, points + done, run);
     // The points hold up to a step the single form gets wrong; the chain resumes after it.
     done += std::min(run, FirstPlainStep(start, outputs + done, points + done, run) + 1);
     start = points[done - 1];
@@ -196,7 +206,9 @@ void AdvanceOnX87(FernPoint start, const std::uint32_t* outputs, FernPoint* poin
 
 #else
 
-bool HasX87Chain() { return false; }
+bool HasX87Chain() {
+  return false;
+}
 
 void AdvanceOnX87(FernPoint, const std::uint32_t*, FernPoint*, std::size_t) {}
 
