@@ -8,10 +8,12 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "fern/fern_chain.hpp"
 #include "fern/fern_drawing.hpp"
+#include "fern/two_thread_chain.hpp"
 
 namespace fern {
 
@@ -26,13 +28,29 @@ struct ChainSet {
   }
 };
 
+// Whether a chain drawn alone may have a second thread compute the chain while the calling thread
+// makes its generator outputs and pixels.
+enum class SideThread { kNone, kAllowed };
+
 // Hands `sink` the pixel of every point of the chains [first, last) of `set`, each chain's points
-// in their order, the chains' interleaved. Holds no state beyond the call, so that threads may
-// draw disjoint ranges of one set at once, each into a sink of its own.
-template <class Sink>
-requires std::invocable<Sink&, PixelPosition>
-void DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint32_t first,
-                std::uint32_t last, Sink&& sink) {
+// in their order, the chains' interleaved, on the calling thread. Between blocks of points it asks
+// keep_going(points drawn so far), and stops when that is false; returns whether every point was
+// drawn. Holds no state beyond the call, so that threads may draw disjoint ranges of one set at
+// once, each into a sink of its own.
+template <class Sink, class KeepGoing>
+  requires std::invocable<Sink&, PixelPosition> && std::predicate<KeepGoing&, std::uint64_t>
+bool DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint32_t first,
+                std::uint32_t last, Sink&& sink, KeepGoing&& keep_going,
+                SideThread side_thread = SideThread::kNone) {
+  std::uint64_t drawn = 0;
+  if (side_thread == SideThread::kAllowed && last - first == 1) {
+    return RunChainOnTwoThreads(set.SeedOf(first), set.PointsOf(first),
+                                [&](std::span<const FernPoint> points) {
+                                  for (FernPoint p : points) sink(geometry.PixelFor(p));
+                                  drawn += points.size();
+                                  return keep_going(drawn);
+                                });
+  }
   std::vector<FernChain> group;
   group.reserve(kMaxInterleaved);
   std::vector<FernPoint> points(kMaxInterleaved * kChainBlock);
@@ -40,6 +58,7 @@ void DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint3
   for (std::size_t c = 0; c < kMaxInterleaved; ++c) out[c] = points.data() + c * kChainBlock;
   const auto plot = [&](std::size_t chain, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) sink(geometry.PixelFor(out[chain][i]));
+    drawn += count;
   };
 
   for (std::uint32_t begin = first; begin < last;) {
@@ -56,6 +75,7 @@ void DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint3
       FernChain::NextInterleaved(group, count, {out.data(), size});
       for (std::uint32_t c = 0; c < size; ++c) plot(c, count);
       done += count;
+      if (!keep_going(drawn)) return false;
     }
     for (std::uint32_t c = 0; c < size; ++c) {
       const auto rest = static_cast<std::size_t>(set.PointsOf(begin + c) - common);
@@ -64,6 +84,14 @@ void DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint3
     }
     begin += size;
   }
+  return true;
+}
+
+template <class Sink>
+  requires std::invocable<Sink&, PixelPosition>
+void DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint32_t first,
+                std::uint32_t last, Sink&& sink) {
+  DrawChains(geometry, set, first, last, sink, [](std::uint64_t) { return true; });
 }
 
 }  // namespace fern

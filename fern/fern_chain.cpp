@@ -75,6 +75,16 @@ void PlainBlock(FernPoint start, const std::uint32_t* outputs, FernPoint* points
 
 }  // namespace
 
+void AdvanceChain(FernPoint from, const std::uint32_t* outputs, FernPoint* points,
+                  std::size_t count) {
+  if (count == 0) return;
+  // A chain alone waits on its own latency, which the x87 chain shortens.
+  if (HasX87Chain()) return AdvanceOnX87(from, outputs, points, count);
+  Lane lane{from, outputs, points};
+  Advance<1>(&lane, count);
+  if (NeedsPlainPath(from, outputs, points, count)) PlainBlock(from, outputs, points, count);
+}
+
 void FernChain::Next(std::span<FernPoint> points) {
   FernPoint* const out = points.data();
   NextInterleaved({this, 1}, points.size(), {&out, 1});
@@ -91,9 +101,8 @@ void FernChain::NextInterleaved(std::span<FernChain> chains, std::size_t count,
       chains[c].generator_.Fill(outputs[c].data(), block);
       lanes[c] = {chains[c].point_, outputs[c].data(), out[c] + done};
     }
-    // A chain alone waits on its own latency, which the x87 chain shortens.
-    if (n == 1 && HasX87Chain()) {
-      AdvanceOnX87(chains[0].point_, outputs[0].data(), out[0] + done, block);
+    if (n == 1) {
+      AdvanceChain(chains[0].point_, outputs[0].data(), out[0] + done, block);
       chains[0].point_ = out[0][done + block - 1];
       continue;
     }

@@ -17,6 +17,11 @@ inline constexpr std::size_t kChainBlock = 512;
 // The most chains that NextInterleaved advances together.
 inline constexpr std::size_t kMaxInterleaved = 8;
 
+// Writes the `count` points after `from` for the generator's `outputs`, exactly as NextFernPoint
+// would with the random reals output * 2^-32, on the fastest path this processor has.
+void AdvanceChain(FernPoint from, const std::uint32_t* outputs, FernPoint* points,
+                  std::size_t count);
+
 class FernChain {
  public:
   explicit FernChain(std::uint32_t seed, FernPoint start = kFernStart)
