@@ -85,6 +85,7 @@ void BM_Floor(benchmark::State& state) {
 // range(1) chains, a lone chain's own computation on a second thread where range(2) is 1.
 void BM_Chains(benchmark::State& state) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+  std::uint8_t* const picture = pixels.data();
   const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(kWidth, kHeight);
   const auto chains = static_cast<std::uint32_t>(state.range(1));
   const fern::ChainSet set{kSeed, static_cast<std::uint64_t>(state.range(0)), chains};
@@ -96,7 +97,7 @@ void BM_Chains(benchmark::State& state) {
         [&](fern::PixelPosition p) {
           if (static_cast<std::uint32_t>(p.x) < static_cast<std::uint32_t>(kWidth) &&
               static_cast<std::uint32_t>(p.y) < static_cast<std::uint32_t>(kHeight)) {
-            pixels[static_cast<std::size_t>(p.y) * kWidth + static_cast<std::size_t>(p.x)] = 1;
+            picture[static_cast<std::size_t>(p.y) * kWidth + static_cast<std::size_t>(p.x)] = 1;
           }
         },
         [](std::uint64_t) { return true; }, side_thread);

@@ -38,26 +38,37 @@ enum class SideThread { kNone, kAllowed };
 // drawn. Holds no state beyond the call, so that threads may draw disjoint ranges of one set at
 // once, each into a sink of its own.
 template <class Sink, class KeepGoing>
-  requires std::invocable<Sink&, PixelPosition> && std::predicate<KeepGoing&, std::uint64_t>
+requires std::invocable<Sink&, PixelPosition> && std::predicate<KeepGoing&, std::uint64_t>
 bool DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint32_t first,
                 std::uint32_t last, Sink&& sink, KeepGoing&& keep_going,
                 SideThread side_thread = SideThread::kNone) {
   std::uint64_t drawn = 0;
   if (side_thread == SideThread::kAllowed && last - first == 1) {
-    return RunChainOnTwoThreads(set.SeedOf(first), set.PointsOf(first),
-                                [&](std::span<const FernPoint> points) {
-                                  for (FernPoint p : points) sink(geometry.PixelFor(p));
-                                  drawn += points.size();
-                                  return keep_going(drawn);
-                                });
+    return RunChainOnTwoThreads(
+        set.SeedOf(first), set.PointsOf(first), [&](std::span<const FernPoint> points) {
+          std::array<PixelPosition, 1024> pixels;
+          for (std::size_t done = 0; done < points.size();) {
+            const std::size_t count = std::min(pixels.size(), points.size() - done);
+            geometry.PixelsFor(points.subspan(done, count), pixels.data());
+            for (std::size_t i = 0; i < count; ++i) sink(pixels[i]);
+            done += count;
+          }
+          drawn += points.size();
+          return keep_going(drawn);
+        });
   }
   std::vector<FernChain> group;
   group.reserve(kMaxInterleaved);
-  std::vector<FernPoint> points(kMaxInterleaved * kChainBlock);
+  // The chains' blocks a few points apart from a multiple of 4 KiB, so that their loads and
+  // stores neither share cache sets nor seem to alias.
+  constexpr std::size_t kStride = kChainBlock + 5;
+  std::vector<FernPoint> points(kMaxInterleaved * kStride);
   std::array<FernPoint*, kMaxInterleaved> out;
-  for (std::size_t c = 0; c < kMaxInterleaved; ++c) out[c] = points.data() + c * kChainBlock;
+  for (std::size_t c = 0; c < kMaxInterleaved; ++c) out[c] = points.data() + c * kStride;
+  std::vector<PixelPosition> pixels(kChainBlock);
   const auto plot = [&](std::size_t chain, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) sink(geometry.PixelFor(out[chain][i]));
+    geometry.PixelsFor({out[chain], count}, pixels.data());
+    for (std::size_t i = 0; i < count; ++i) sink(pixels[i]);
     drawn += count;
   };
 
@@ -88,7 +99,7 @@ bool DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint3
 }
 
 template <class Sink>
-  requires std::invocable<Sink&, PixelPosition>
+requires std::invocable<Sink&, PixelPosition>
 void DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint32_t first,
                 std::uint32_t last, Sink&& sink) {
   DrawChains(geometry, set, first, last, sink, [](std::uint64_t) { return true; });

@@ -92,7 +92,8 @@ void FernChain::Next(std::span<FernPoint> points) {
 
 void FernChain::NextInterleaved(std::span<FernChain> chains, std::size_t count,
                                 std::span<FernPoint* const> out) {
-  std::array<std::array<std::uint32_t, kChainBlock>, kMaxInterleaved> outputs;
+  // Each chain's outputs a little apart from a multiple of 4 KiB from the others' (see DrawChains).
+  std::array<std::array<std::uint32_t, kChainBlock + 19>, kMaxInterleaved> outputs;
   std::array<Lane, kMaxInterleaved> lanes;
   const std::size_t n = std::min(chains.size(), kMaxInterleaved);
   for (std::size_t done = 0; done < count; done += kChainBlock) {
@@ -106,7 +107,20 @@ void FernChain::NextInterleaved(std::span<FernChain> chains, std::size_t count,
       chains[0].point_ = out[0][done + block - 1];
       continue;
     }
-    AdvanceAny(lanes.data(), n, block);
+    if (HasX87Chain()) {
+      std::array<FernPoint, kMaxInterleaved> from;
+      std::array<const std::uint32_t*, kMaxInterleaved> lane_outputs;
+      std::array<FernPoint*, kMaxInterleaved> lane_points;
+      for (std::size_t c = 0; c < n; ++c) {
+        from[c] = chains[c].point_;
+        lane_outputs[c] = outputs[c].data();
+        lane_points[c] = out[c] + done;
+      }
+      AdvanceInterleavedOnX87(n, from.data(), lane_outputs.data(), lane_points.data(), block);
+      for (std::size_t c = 0; c < n; ++c) lanes[c].point = out[c][done + block - 1];
+    } else {
+      AdvanceAny(lanes.data(), n, block);
+    }
     for (std::size_t c = 0; c < n; ++c) {
       if (NeedsPlainPath(chains[c].point_, outputs[c].data(), out[c] + done, block)) {
         PlainBlock(chains[c].point_, outputs[c].data(), out[c] + done, block);

@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "fern/color.hpp"
 #include "fern/fern_chain.hpp"
@@ -58,6 +59,13 @@ struct DrawingGeometry {
             static_cast<std::int32_t>(static_cast<std::uint64_t>(y))};
   }
 
+  // The pixels of `points`, into out[0, points.size()): a pass of its own, which keeps the
+  // geometry in registers where the caller's pixel writes could alias it.
+  void PixelsFor(std::span<const FernPoint> points, PixelPosition* out) const {
+    const DrawingGeometry geometry = *this;
+    for (std::size_t i = 0; i < points.size(); ++i) out[i] = geometry.PixelFor(points[i]);
+  }
+
   // The default floating-point environment rounds to nearest, halves to even. std::llrint is the
   // x87 fistp, but compilers call the library for it (it may set errno); the drawing does this
   // twice a point, so the instruction is written out where the compiler allows it.
@@ -91,17 +99,14 @@ class FernDrawing {
   // canvas shows.
   template <FernCanvas C>
   void Plot(C& canvas, std::uint64_t points) {
-    // A local copy, so that nothing forces the geometry through memory in the loop.
-    const DrawingGeometry geometry = geometry_;
     std::array<FernPoint, kChainBlock> block;
+    std::array<PixelPosition, kChainBlock> pixels;
     for (std::uint64_t done = 0; done < points;) {
       const std::size_t count =
           static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), points - done));
       chain_.Next({block.data(), count});
-      for (std::size_t i = 0; i < count; ++i) {
-        const PixelPosition pixel = geometry.PixelFor(block[i]);
-        canvas.SetPixel(pixel.x, pixel.y, kFernColor);
-      }
+      geometry_.PixelsFor({block.data(), count}, pixels.data());
+      for (std::size_t i = 0; i < count; ++i) canvas.SetPixel(pixels[i].x, pixels[i].y, kFernColor);
       done += count;
     }
   }

@@ -57,23 +57,24 @@ bool RunChainOnTwoThreads(std::uint32_t seed, std::uint64_t points,
     }
   };
   Joiner chain_thread{stop, std::thread([&] {
-    FernPoint point = kFernStart;
-    for (std::uint64_t b = 0; b < blocks; ++b) {
-      if (!AwaitAtLeast(generated, b + 1, stop)) return;
-      Slot& slot = slots[b % kSlots];
-      const std::size_t count = size_of(b);
-      AdvanceChain(point, slot.outputs.data(), slot.points.data(), count);
-      point = slot.points[count - 1];
-      chained.store(b + 1, std::memory_order_release);
-    }
-  })};
+                        FernPoint point = kFernStart;
+                        for (std::uint64_t b = 0; b < blocks; ++b) {
+                          if (!AwaitAtLeast(generated, b + 1, stop)) return;
+                          Slot& slot = slots[b % kSlots];
+                          const std::size_t count = size_of(b);
+                          AdvanceChain(point, slot.outputs.data(), slot.points.data(), count);
+                          point = slot.points[count - 1];
+                          chained.store(b + 1, std::memory_order_release);
+                        }
+                      })};
 
   BlockGenerator generator(seed);
   std::uint64_t next_generated = 0;
   bool complete = true;
   for (std::uint64_t b = 0; b < blocks; ++b) {
     // Keep the chain thread supplied as far ahead as the free slots allow.
-    for (; next_generated < blocks && next_generated < taken.load(std::memory_order_acquire) + kSlots;
+    for (;
+         next_generated < blocks && next_generated < taken.load(std::memory_order_acquire) + kSlots;
          ++next_generated) {
       generator.Fill(slots[next_generated % kSlots].outputs.data(), size_of(next_generated));
       generated.store(next_generated + 1, std::memory_order_release);

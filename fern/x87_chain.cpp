@@ -60,14 +60,17 @@ void RunSteps(FernPoint start, const std::uint32_t* outputs, FernPoint* points, 
   std::uint16_t saved;
   asm volatile("fnstcw %0" : "=m"(saved));
   // Rounding to nearest and the exception masks kept; only the precision changes.
-  const std::uint16_t precision64 = static_cast<std::uint16_t>(saved | 0x0300);
-  const std::uint16_t precision53 = static_cast<std::uint16_t>((saved & ~0x0300) | 0x0200);
+  // Both words read through a pointer register: read from the stack pointer's neighbourhood, a
+  // processor that renames stack memory was seen to stall the chain at each change.
+  alignas(8) std::uint16_t words[2] = {static_cast<std::uint16_t>(saved | 0x0300),
+                                       static_cast<std::uint16_t>((saved & ~0x0300) | 0x0200)};
+  const std::uint16_t* control_words = words;
   const std::uint32_t* const end = outputs + count;
   const SplitMap* map;  // the step's map, a scratch register
   const SplitMap* const maps = kSplitMaps.data();
   std::uintptr_t index;
   asm volatile(
-      "fldcw %[cw64]\n\t"
+      "fldcw 0(%[cw])\n\t"
       "fldl %[y0]\n\t"
       "fldl %[x0]\n\t"  // [x, y]
       "1:\n\t"
@@ -105,10 +108,10 @@ void RunSteps(FernPoint start, const std::uint32_t* outputs, FernPoint* points, 
       "fld %%st(0)\n\t"         // [f, f, ax, by, s]
       "fadd %%st(4), %%st\n\t"  // [s + f, f, ax, by, s]
       "fstpl 8(%[out])\n\t"     // exact y'
-      "fldcw %[cw53]\n\t"
+      "fldcw 2(%[cw])\n\t"
       "faddp %%st, %%st(3)\n\t"  // [ax, by, y']
       "faddp %%st, %%st(1)\n\t"  // [x', y']
-      "fldcw %[cw64]\n\t"
+      "fldcw 0(%[cw])\n\t"
       "fldl 0(%[out])\n\t"
       "fucomip %%st(1), %%st\n\t"
       "jne 3f\n\t"
@@ -135,10 +138,9 @@ void RunSteps(FernPoint start, const std::uint32_t* outputs, FernPoint* points, 
       "4:\n\t"
       : [outputs] "+r"(outputs), [out] "+r"(points), [map] "=&r"(map), [index] "=&r"(index)
       : [end] "m"(end), [maps] "rm"(maps), [x0] "m"(start.x), [y0] "m"(start.y),
-        [cw64] "m"(precision64), [cw53] "m"(precision53), [saved] "m"(saved),
-        [limit1] "i"(kFernMapLimits[0] + 1), [limit2] "i"(kFernMapLimits[1] + 1),
-        [limit3] "i"(kFernMapLimits[2] + 1), [map_size] "i"(sizeof(SplitMap)),
-        [point_size] "i"(sizeof(FernPoint))
+        [cw] "r"(control_words), [saved] "m"(saved), [limit1] "i"(kFernMapLimits[0] + 1),
+        [limit2] "i"(kFernMapLimits[1] + 1), [limit3] "i"(kFernMapLimits[2] + 1),
+        [map_size] "i"(sizeof(SplitMap)), [point_size] "i"(sizeof(FernPoint))
       : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
 }
 
@@ -175,6 +177,37 @@ void Advance(FernPoint start, const std::uint32_t* outputs, FernPoint* points, s
   }
 }
 
+// One step of the plain path through memory: the point is read from `from` and written, rounded
+// to doubles, to `to`. For chains interleaved, whose latencies overlap, so that only the
+// throughput of the instructions counts.
+inline void StepThroughMemory(const SplitMap& m, const FernPoint& from, FernPoint& to) {
+  asm("fldl %[x]\n\t"
+      "fldl 0(%[m])\n\t"
+      "faddl 8(%[m])\n\t"       // [a, x]
+      "fmul %%st(1), %%st\n\t"  // [ax, x]
+      "fldl %[y]\n\t"           // [y, ax, x]
+      "fldl 16(%[m])\n\t"
+      "faddl 24(%[m])\n\t"       // [b, y, ax, x]
+      "fmul %%st(1), %%st\n\t"   // [by, y, ax, x]
+      "faddp %%st, %%st(2)\n\t"  // [y, ax + by, x]
+      "fxch %%st(1)\n\t"         // [ax + by, y, x]
+      "fstpl %[new_x]\n\t"       // [y, x]
+      "fldl 48(%[m])\n\t"
+      "faddl 56(%[m])\n\t"
+      "fmulp %%st, %%st(1)\n\t"  // [dy, x]
+      "fldl 32(%[m])\n\t"
+      "faddl 40(%[m])\n\t"
+      "fmulp %%st, %%st(2)\n\t"  // [dy, cx]
+      "faddp %%st, %%st(1)\n\t"  // [cx + dy]
+      "fldl 64(%[m])\n\t"
+      "faddl 72(%[m])\n\t"
+      "faddp %%st, %%st(1)\n\t"  // [cx + dy + f]
+      "fstpl %[new_y]\n\t"
+      : [new_x] "=m"(to.x), [new_y] "=m"(to.y)
+      : [m] "r"(&m), [x] "m"(from.x), [y] "m"(from.y)
+      : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+}
+
 // The chain leans on the x87's precision control, which an emulator (valgrind's, for one) may
 // ignore: it is used only where it gives the plain path's points for an orbit with halfway cases.
 bool ChainWorksHere() {
@@ -204,6 +237,21 @@ void AdvanceOnX87(FernPoint start, const std::uint32_t* outputs, FernPoint* poin
   Advance(start, outputs, points, count);
 }
 
+void AdvanceInterleavedOnX87(std::size_t chains, const FernPoint* from,
+                             const std::uint32_t* const* outputs, FernPoint* const* points,
+                             std::size_t count) {
+  if (count == 0) return;
+  for (std::size_t c = 0; c < chains; ++c) {
+    StepThroughMemory(kSplitMaps[FernMapForOutput(outputs[c][0]) - 1], from[c], points[c][0]);
+  }
+  for (std::size_t i = 1; i < count; ++i) {
+    for (std::size_t c = 0; c < chains; ++c) {
+      StepThroughMemory(kSplitMaps[FernMapForOutput(outputs[c][i]) - 1], points[c][i - 1],
+                        points[c][i]);
+    }
+  }
+}
+
 #else
 
 bool HasX87Chain() {
@@ -211,6 +259,9 @@ bool HasX87Chain() {
 }
 
 void AdvanceOnX87(FernPoint, const std::uint32_t*, FernPoint*, std::size_t) {}
+
+void AdvanceInterleavedOnX87(std::size_t, const FernPoint*, const std::uint32_t* const*,
+                             FernPoint* const*, std::size_t) {}
 
 #endif
 
