@@ -94,7 +94,7 @@ void BM_Chains(benchmark::State& state) {
   for (auto _ : state) {
     fern::DrawChains(
         geometry, set, 0, chains,
-        [&](fern::PixelPosition p) {
+        [picture](fern::PixelPosition p) {
           if (static_cast<std::uint32_t>(p.x) < static_cast<std::uint32_t>(kWidth) &&
               static_cast<std::uint32_t>(p.y) < static_cast<std::uint32_t>(kHeight)) {
             picture[static_cast<std::size_t>(p.y) * kWidth + static_cast<std::size_t>(p.x)] = 1;

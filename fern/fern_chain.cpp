@@ -61,6 +61,7 @@ void AdvanceAny(Lane* lanes, std::size_t chains, std::size_t count) {
 // NextFernPoint. The fern never has one, but nothing proves that of every orbit.
 bool NeedsPlainPath(FernPoint start, const std::uint32_t* outputs, const FernPoint* points,
                     std::size_t count) {
+  if (!AnyNegativeY(start, points, count)) return false;
   bool needed = StemMapNeedsPlainStep(start, outputs[0]);
   for (std::size_t i = 1; i < count; ++i)
     needed |= StemMapNeedsPlainStep(points[i - 1], outputs[i]);

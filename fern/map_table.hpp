@@ -5,6 +5,7 @@
 // coefficient; the stem map's zeros add nothing), except for the sign of a zero in the stem map
 // when the old y is negative: StemMapNeedsPlainStep tells that case.
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,14 @@ inline const ExtendedMap& ExtendedMapFor(std::uint32_t output) {
 // from NextFernPoint. Bitwise operators: a branch here would be mispredicted at every stem map.
 inline bool StemMapNeedsPlainStep(FernPoint from, std::uint32_t output) {
   return (output > kFernMapLimits[2]) & std::signbit(from.y);
+}
+
+// Whether any y of `start` and points[0, count) is negative (or -0): without one, no step of a
+// run from `start` through those points needs the plain step. One pass over the signs.
+inline bool AnyNegativeY(FernPoint start, const FernPoint* points, std::size_t count) {
+  std::uint64_t signs = std::bit_cast<std::uint64_t>(start.y);
+  for (std::size_t i = 0; i < count; ++i) signs |= std::bit_cast<std::uint64_t>(points[i].y);
+  return (signs >> 63) != 0;
 }
 
 inline FernPoint PlainStep(FernPoint from, std::uint32_t output) {

@@ -154,9 +154,7 @@ bool SameBits(FernPoint a, FernPoint b) {
 // has: one pass over the signs settles it.
 std::size_t FirstPlainStep(FernPoint start, const std::uint32_t* outputs, FernPoint* points,
                            std::size_t count) {
-  std::uint64_t signs = std::bit_cast<std::uint64_t>(start.y);
-  for (std::size_t i = 0; i < count; ++i) signs |= std::bit_cast<std::uint64_t>(points[i].y);
-  if ((signs >> 63) == 0) return count;
+  if (!AnyNegativeY(start, points, count)) return count;
   for (std::size_t i = 0; i < count; ++i) {
     const FernPoint from = i == 0 ? start : points[i - 1];
     if (StemMapNeedsPlainStep(from, outputs[i])) {
