@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fern/color.hpp"
 #include "fern/fern_chain.hpp"
 #include "fern/fern_iteration.hpp"
@@ -59,11 +63,39 @@ struct DrawingGeometry {
             static_cast<std::int32_t>(static_cast<std::uint64_t>(y))};
   }
 
-  // The pixels of `points`, into out[0, points.size()): a pass of its own, which keeps the
+  // PixelFor of each of `points`, into out[0, points.size()): a pass of its own, which keeps the
   // geometry in registers where the caller's pixel writes could alias it.
   void PixelsFor(std::span<const FernPoint> points, PixelPosition* out) const {
     const DrawingGeometry geometry = *this;
+#if defined(__SSE2__)
+    // Both coordinates at once in doubles. The product scale * v in doubles is within 2^-24 of
+    // the exact product when it is below 2^30, and so is the extended one (within 2^-35): unless
+    // the product lies within 2^-21 of a half-integer, both round to the same integer. Those
+    // few, and larger products, take the extended path.
+    const __m128d scales = _mm_set1_pd(static_cast<double>(geometry.scale));
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d limit = _mm_set1_pd(0x1p30);
+    const __m128d far_from_half = _mm_set1_pd(0.5 - 0x1p-21);
+    const auto origin_row = static_cast<std::uint32_t>(geometry.h) + 35u;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const __m128d product = _mm_mul_pd(_mm_loadu_pd(&points[i].x), scales);
+      const __m128i rounded = _mm_cvtpd_epi32(product);
+      const __m128d off = _mm_and_pd(_mm_sub_pd(product, _mm_cvtepi32_pd(rounded)), magnitude);
+      const __m128d safe = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(product, magnitude), limit),
+                                      _mm_cmplt_pd(off, far_from_half));
+      if (_mm_movemask_pd(safe) != 3) {
+        out[i] = geometry.PixelFor(points[i]);
+        continue;
+      }
+      const auto column = static_cast<std::uint32_t>(_mm_cvtsi128_si32(rounded));
+      const auto row = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(rounded, 4)));
+      out[i] = {
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(geometry.center_column) + column),
+          static_cast<std::int32_t>(origin_row - row)};
+    }
+#else
     for (std::size_t i = 0; i < points.size(); ++i) out[i] = geometry.PixelFor(points[i]);
+#endif
   }
 
   // The default floating-point environment rounds to nearest, halves to even. std::llrint is the
