@@ -68,22 +68,20 @@ struct DrawingGeometry {
   void PixelsFor(std::span<const FernPoint> points, PixelPosition* out) const {
     const DrawingGeometry geometry = *this;
 #if defined(__SSE2__)
-    // Both coordinates at once in doubles. The product scale * v in doubles is within 2^-24 of
-    // the exact product when it is below 2^30, and so is the extended one (within 2^-35): unless
-    // the product lies within 2^-21 of a half-integer, both round to the same integer. Those
-    // few, and larger products, take the extended path.
+    // Both coordinates at once in doubles. Below 2^31 the product scale * v in doubles is within
+    // 2^-22 of the exact product, and so is the extended one: unless the double product lies
+    // within 2^-21 of a half-integer, both round to the same integer. Those few take the extended
+    // path, and so do products beyond the 32-bit integers, which convert to the integer
+    // indefinite value, far from them.
     const __m128d scales = _mm_set1_pd(static_cast<double>(geometry.scale));
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const __m128d limit = _mm_set1_pd(0x1p30);
     const __m128d far_from_half = _mm_set1_pd(0.5 - 0x1p-21);
     const auto origin_row = static_cast<std::uint32_t>(geometry.h) + 35u;
     for (std::size_t i = 0; i < points.size(); ++i) {
       const __m128d product = _mm_mul_pd(_mm_loadu_pd(&points[i].x), scales);
       const __m128i rounded = _mm_cvtpd_epi32(product);
       const __m128d off = _mm_and_pd(_mm_sub_pd(product, _mm_cvtepi32_pd(rounded)), magnitude);
-      const __m128d safe = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(product, magnitude), limit),
-                                      _mm_cmplt_pd(off, far_from_half));
-      if (_mm_movemask_pd(safe) != 3) {
+      if (_mm_movemask_pd(_mm_cmplt_pd(off, far_from_half)) != 3) {
         out[i] = geometry.PixelFor(points[i]);
         continue;
       }
