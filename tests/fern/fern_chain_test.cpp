@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "fern/block_generator.hpp"
 #include "fern/fern_iteration.hpp"
+#include "fern/map_table.hpp"
 #include "fern/random_source.hpp"
+#include "fern/two_thread_chain.hpp"
+#include "fern/x87_chain.hpp"
 
 namespace fern {
 namespace {
@@ -53,6 +59,13 @@ std::size_t FirstDifference(const std::vector<FernPoint>& a, const std::vector<F
     if (BitsOf(a[i]) != BitsOf(b[i])) return i;
   }
   return std::min(a.size(), b.size());
+}
+
+// The first seed whose first output picks `map`.
+std::uint32_t SeedStartingWithMap(int map) {
+  std::uint32_t seed = 0;
+  while (FernMapForOutput(std::mt19937(seed)()) != map) ++seed;
+  return seed;
 }
 
 TEST(BlockGenerator, GivesTheReferenceGeneratorsOutputsInPiecesOfAnySize) {
@@ -122,8 +135,7 @@ TEST(FernChain, GivesThePlainOrbitToTheBitOverLongRunsInPiecesOfAnySize) {
 // A start outside the fern with y < 0, where the stem map's zero x takes its sign from the
 // products (-0 + -0) in the single form of the maps, but is +0 in NextFernPoint.
 TEST(FernChain, FallsBackToThePlainPathWhereTheStemMapWouldGiveNegativeZero) {
-  std::uint32_t seed = 0;
-  while (FernMapForOutput(std::mt19937(seed)()) != 4) ++seed;
+  const std::uint32_t seed = SeedStartingWithMap(4);
   for (FernPoint start : {FernPoint{-1.0, -1.0}, FernPoint{-0.0, -0.0}, FernPoint{-2.0, -0.0}}) {
     SCOPED_TRACE(start.x);
     FernChain chain(seed, start);
@@ -132,6 +144,100 @@ TEST(FernChain, FallsBackToThePlainPathWhereTheStemMapWouldGiveNegativeZero) {
     EXPECT_FALSE(std::signbit(plain[0].x));
     EXPECT_EQ(FirstDifference(ours, plain), ours.size());
   }
+}
+
+// Starts whose first steps land at the ends of the double range: results below the normal
+// doubles, where a 53-bit register value and the double stored from it differ, and the largest
+// doubles. The chain must go on from the stored double there, as the plain path does.
+TEST(FernChain, GivesThePlainOrbitAtTheEndsOfTheDoubleRange) {
+  constexpr double kMin = std::numeric_limits<double>::min();
+  constexpr double kMax = std::numeric_limits<double>::max();
+  constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+  const FernPoint starts[] = {
+      {1.1 * kMin, 0.0},  {kMin, kMin},  {3 * kTiny, 0.0}, {0.0, 6.2 * kMin},
+      {0.0, 6.25 * kMin}, {0.0, 1e-300}, {0.0, kTiny},     {kMax, kMax},
+      {-kMax, kMax},      {kMax, -0.0},  {1e-310, 1e-310}, {-1.1 * kMin, 2 * kMin},
+  };
+  for (int map = 1; map <= 4; ++map) {
+    const std::uint32_t seed = SeedStartingWithMap(map);
+    for (const FernPoint start : starts) {
+      SCOPED_TRACE(testing::Message() << "map " << map << " start " << start.x << ", " << start.y);
+      FernChain chain(seed, start);
+      const std::vector<FernPoint> ours = ChainOrbit(chain, 2 * kChainBlock, {kChainBlock});
+      EXPECT_EQ(FirstDifference(ours, PlainOrbit(seed, ours.size(), start)), ours.size());
+    }
+  }
+}
+
+// The single form of the maps that the chains compute, x' = a x + b y and y' = c x + d y + f
+// with the table's extended coefficients, is NextFernPoint to the bit except where the stem-map
+// check says it is not: over zeros of both signs, negative and tiny and huge coordinates.
+TEST(ExtendedMaps, AreNextFernPointTermByTermSaveWhereTheStemMapCheckSays) {
+  const double values[] = {0.0,     -0.0,  1.0,    -1.0,   0.3,  -2.9,  10.5, 1e-300,
+                           -1e-300, 1e300, -1e300, 5e-324, 0.84, 1.645, 3.33, -3.46};
+  const std::uint32_t outputs[] = {0,
+                                   kFernMapLimits[0],
+                                   kFernMapLimits[0] + 1,
+                                   kFernMapLimits[1],
+                                   kFernMapLimits[1] + 1,
+                                   kFernMapLimits[2],
+                                   kFernMapLimits[2] + 1,
+                                   4294967295u};
+  int differences = 0;
+  for (double x : values) {
+    for (double y : values) {
+      for (std::uint32_t u : outputs) {
+        const ExtendedMap& m = ExtendedMapFor(u);
+        const long double lx = x, ly = y;
+        const FernPoint single{static_cast<double>(m.a * lx + m.b * ly),
+                               static_cast<double>(m.c * lx + m.d * ly + m.f)};
+        const FernPoint plain = PlainStep({x, y}, u);
+        const bool differs = BitsOf(single) != BitsOf(plain);
+        differences += differs;
+        if (differs) {
+          EXPECT_TRUE(StemMapNeedsPlainStep({x, y}, u)) << x << ", " << y << " output " << u;
+        }
+        if (!StemMapNeedsPlainStep({x, y}, u)) {
+          EXPECT_FALSE(differs) << x << ", " << y << " output " << u;
+        }
+      }
+    }
+  }
+  EXPECT_GT(differences, 0) << "the stem map's negative zero did not show";
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+TEST(FernChain, RunsOnTheX87ChainOnThisProcessor) {
+  EXPECT_TRUE(HasX87Chain());
+}
+#endif
+
+TEST(RunChainOnTwoThreads, HandsOverThePlainOrbitInOrder) {
+  for (std::uint64_t points : {0u, 1u, 4095u, 4096u, 4097u, 300'001u}) {
+    SCOPED_TRACE(points);
+    std::vector<FernPoint> taken;
+    const bool complete = RunChainOnTwoThreads(77, points, [&](std::span<const FernPoint> block) {
+      taken.insert(taken.end(), block.begin(), block.end());
+      return true;
+    });
+    EXPECT_TRUE(complete);
+    ASSERT_EQ(taken.size(), points);
+    EXPECT_EQ(FirstDifference(taken, PlainOrbit(77, points)), points);
+  }
+}
+
+TEST(RunChainOnTwoThreads, StopsWhenTheTakerSaysSoOrThrows) {
+  int blocks = 0;
+  std::uint64_t points = 0;
+  EXPECT_FALSE(RunChainOnTwoThreads(5, 1'000'000, [&](std::span<const FernPoint> block) {
+    points += block.size();
+    return ++blocks < 3;
+  }));
+  EXPECT_EQ(blocks, 3);
+  EXPECT_LT(points, 1'000'000u);
+  EXPECT_THROW(
+      RunChainOnTwoThreads(5, 1'000'000, [](std::span<const FernPoint>) -> bool { throw 42; }),
+      int);
 }
 
 TEST(FernChain, InterleavedChainsEachGiveTheirOwnOrbit) {
