@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "BM_FernRenderProcess" + render, "BM_Floor" + render, 1.25);
   PrintRatio(reporter, "BM_Chains" + render + "/1/1", "BM_Floor" + render, 0.35);
   PrintRatio(reporter, "BM_Chains" + render + "/1/0", "BM_Floor" + render, 0.5);
+  PrintRatio(reporter, "BM_Chains" + render + "/64/0", "BM_Floor" + render, 0.25);
   PrintRatio(reporter, "BM_Chains" + render + "/64/0", "BM_Chains" + render + "/1/0", 0.5);
   benchmark::Shutdown();
   return 0;
