@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "fern/fern_iteration.hpp"
 #include "fern/random_source.hpp"
@@ -73,7 +74,9 @@ TEST_F(Startup, ResourcesAreFoundAsFromTheLinuxResourceTable) {
   std::erase(windows, '\r');
   const std::string linux_table = lookup_cases::Report();
   EXPECT_EQ(windows, linux_table);
-  EXPECT_NE(linux_table.find("0 261 "), std::string::npos) << "TFORM1 not found:\n" << linux_table;
+  const std::string form_found =
+      "0 " + std::to_string(std::filesystem::file_size(FORM_STREAM_FILE)) + " ";
+  EXPECT_EQ(linux_table.rfind(form_found, 0), 0u) << "TFORM1 not found:\n" << linux_table;
 }
 
 TEST_F(Startup, MissingFormDescriptionIsReportedInABoxAndOnStandardErrorAndFails) {
@@ -89,8 +92,8 @@ TEST_F(Startup, MissingFormDescriptionIsReportedInABoxAndOnStandardErrorAndFails
           {"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 4)});
   Keys(session_->Display(), {"Return"});
   const auto status = program->WaitForExit(20s);
-  ASSERT_TRUE(status) << "the program did not end after the box was closed";
-  EXPECT_NE(*status, 0);
+  ASSERT_FALSE(status.Running()) << "the program did not end after the box was closed";
+  EXPECT_FALSE(status.Exited(0)) << status;
   // One line, ended the Windows way or the Unix way.
   const std::string error = program->StandardError();
   const std::string sentence = "fern-noform: Form resource \"TFORM1\" of class TForm1 not found.";
