@@ -55,12 +55,17 @@ struct DrawingGeometry {
   }
 
   PixelPosition PixelFor(FernPoint p) const {
-    const std::int64_t x =
-        std::int64_t{center_column} + RoundHalfEven(scale * static_cast<long double>(p.x));
-    const std::int64_t y =
-        std::int64_t{h} - RoundHalfEven(scale * static_cast<long double>(p.y)) + 35;
-    return {static_cast<std::int32_t>(static_cast<std::uint64_t>(x)),
-            static_cast<std::int32_t>(static_cast<std::uint64_t>(y))};
+    // The 64-bit sums in unsigned arithmetic, which wraps where a product beyond the integers
+    // (rounded to the integer indefinite value) would overflow a signed sum; the low 32 bits are
+    // the same.
+    const std::uint64_t x =
+        static_cast<std::uint64_t>(std::int64_t{center_column}) +
+        static_cast<std::uint64_t>(RoundHalfEven(scale * static_cast<long double>(p.x)));
+    const std::uint64_t y =
+        static_cast<std::uint64_t>(std::int64_t{h}) -
+        static_cast<std::uint64_t>(RoundHalfEven(scale * static_cast<long double>(p.y))) + 35u;
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(x)),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(y))};
   }
 
   // PixelFor of each of `points`, into out[0, points.size()): a pass of its own, which keeps the

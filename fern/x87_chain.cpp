@@ -60,10 +60,11 @@ void RunSteps(FernPoint start, const std::uint32_t* outputs, FernPoint* points, 
   std::uint16_t saved;
   asm volatile("fnstcw %0" : "=m"(saved));
   // Rounding to nearest and the exception masks kept; only the precision changes.
-  // Both words read through a pointer register: read from the stack pointer's neighbourhood, a
-  // processor that renames stack memory was seen to stall the chain at each change.
-  alignas(8) std::uint16_t words[2] = {static_cast<std::uint16_t>(saved | 0x0300),
-                                       static_cast<std::uint16_t>((saved & ~0x0300) | 0x0200)};
+  // The two words live apart from the stack, in a line of their own: read next to the chain's
+  // stores, this processor was seen to stall at each change of the control word.
+  alignas(64) static thread_local std::uint16_t words[32];
+  words[0] = static_cast<std::uint16_t>(saved | 0x0300);
+  words[1] = static_cast<std::uint16_t>((saved & ~0x0300) | 0x0200);
   const std::uint16_t* control_words = words;
   const std::uint32_t* const end = outputs + count;
   const SplitMap* map;  // the step's map, a scratch register
