@@ -1,9 +1,8 @@
 #pragma once
-// One chain advanced at the latency of the x87 multiply and add: the points stay in registers from
-// step to step, the last add of each coordinate rounds to a double by itself at 53-bit precision,
-// and the exact value is computed and stored beside it, off the chain. Where the two differ (an
-// extended sum exactly halfway between two doubles) or a value nears the ends of the double
-// range, the chain resumes from the exact value, so the points are NextFernPoint's to the bit.
+// The chains' arithmetic written for the x87. A lone chain runs at the latency of its multiply and
+// adds: the point stays in registers, each coordinate's last add rounds to a double by itself at
+// 53-bit precision beside the exact sum, and the chain goes on from the exact double wherever the
+// two differ, so the points are NextFernPoint's to the bit. Interleaved chains go through memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +11,8 @@
 
 namespace fern {
 
-// Whether this build has the x87 chain (x86 with GNU inline assembly).
+// Whether this build has the x87 chain (x86 with GNU inline assembly) and it gives the plain
+// path's points on this processor, checked once.
 bool HasX87Chain();
 
 // Writes the `count` points after `start` for the generator's `outputs`, exactly as PlainStep
