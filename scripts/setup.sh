@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev
   libfltk1.3-dev libx11-dev libxext-dev
-  xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick
+  xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick openbox
   g++-mingw-w64-i686 icoutils
   clang libclang-rt-14-dev valgrind
   desktop-file-utils appstream lintian groff-base man-db dpkg-dev file
