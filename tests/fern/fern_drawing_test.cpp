@@ -113,7 +113,7 @@ TEST(DrawingGeometry, PassesOnTheLow32BitsOfThe64BitSums) {
 }
 
 // The pixels of a block, computed two coordinates at a time, against PixelFor one point at a
-// time: products exactly on and next to half-integers, beyond 2^30, not finite, and many at
+// time: products exactly on and next to half-integers, beyond the integers, not finite, and many at
 // random over every scale.
 TEST(DrawingGeometry, PixelsOfABlockArePixelForOfEachPoint) {
   std::vector<std::pair<DrawingGeometry, FernPoint>> cases;
