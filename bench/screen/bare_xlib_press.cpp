@@ -13,6 +13,7 @@
 
 #include "bench/screen/bench_clock.hpp"
 #include "fern/fern_drawing.hpp"
+#include "fern/random_source.hpp"
 
 namespace {
 
