@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "fern/fern_chain.hpp"
 #include "fern/map_table.hpp"
 
 namespace fern {
@@ -207,6 +208,116 @@ inline void StepThroughMemory(const SplitMap& m, const FernPoint& from, FernPoin
       : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
 }
 
+// One of the interleaved chains: its generator outputs and its points, step i from points[i - 1]
+// by outputs[i] to points[i].
+struct InterleavedLane {
+  const std::uint32_t* outputs;
+  FernPoint* points;
+};
+
+// Steps 1 to count - 1 of every lane in [lanes, end), the lanes in turn at each step, the points
+// through memory, so that only the throughput of the instructions counts. Most steps take the
+// first map: its five coefficients stay on the x87 stack and each product reads its coordinate
+// straight from memory, which is the same exact product as from a register; the other maps form
+// their coefficients from the split pairs, as StepThroughMemory does. The branch between the two
+// depends on the outputs alone and so is settled long before the arithmetic it guards.
+void RunInterleavedSteps(const InterleavedLane* lanes, const InterleavedLane* end,
+                         std::size_t count) {
+  const SplitMap& first = kSplitMaps[0];
+  const SplitMap* const others = &kSplitMaps[1];
+  // Twice the step index: points[i] lies at 8 times it, outputs[i] at 2 times it.
+  std::uintptr_t twice = 2;
+  const std::uintptr_t twice_end = 2 * count;
+  const InterleavedLane* lane;
+  std::uintptr_t output;  // the step's output, then the map's index
+  FernPoint* point;       // points[i]
+  std::uintptr_t map;
+  asm volatile(
+      "fldl 64+%[first]\n\t"
+      "faddl 72+%[first]\n\t"
+      "fldl 48+%[first]\n\t"
+      "faddl 56+%[first]\n\t"
+      "fldl 32+%[first]\n\t"
+      "faddl 40+%[first]\n\t"
+      "fldl 16+%[first]\n\t"
+      "faddl 24+%[first]\n\t"
+      "fldl %[first]\n\t"
+      "faddl 8+%[first]\n\t"  // [a, b, c, d, f]
+      "1:\n\t"
+      "mov %[lanes], %[lane]\n\t"
+      "2:\n\t"
+      "mov (%[lane]), %[output]\n\t"
+      "mov (%[output], %[twice], 2), %k[output]\n\t"
+      "mov %c[points_offset](%[lane]), %[point]\n\t"
+      "lea (%[point], %[twice], 8), %[point]\n\t"
+      "cmp %[limit1], %k[output]\n\t"
+      "jae 5f\n\t"
+      "fld %%st(0)\n\t"
+      "fmull -16(%[point])\n\t"  // [ax, a, b, c, d, f]
+      "fld %%st(2)\n\t"
+      "fmull -8(%[point])\n\t"   // [by, ax, a, b, c, d, f]
+      "faddp %%st, %%st(1)\n\t"  // [ax + by, a, b, c, d, f]
+      "fstpl 0(%[point])\n\t"
+      "fld %%st(2)\n\t"
+      "fmull -16(%[point])\n\t"  // [cx, a, b, c, d, f]
+      "fld %%st(4)\n\t"
+      "fmull -8(%[point])\n\t"   // [dy, cx, a, b, c, d, f]
+      "faddp %%st, %%st(1)\n\t"  // [cx + dy, a, b, c, d, f]
+      "fadd %%st(5), %%st\n\t"   // [cx + dy + f, a, b, c, d, f]
+      "fstpl 8(%[point])\n\t"
+      "3:\n\t"
+      "add %[lane_size], %[lane]\n\t"
+      "cmp %[end], %[lane]\n\t"
+      "jne 2b\n\t"
+      "add $2, %[twice]\n\t"
+      "cmp %[twice_end], %[twice]\n\t"
+      "jne 1b\n\t"
+      "jmp 6f\n\t"
+      "5:\n\t"
+      // The other maps' index in integers, 0 to 2: one more for each further limit exceeded.
+      "xor %[map], %[map]\n\t"
+      "cmp %[limit2], %k[output]\n\t"
+      "sbb $-1, %[map]\n\t"
+      "cmp %[limit3], %k[output]\n\t"
+      "sbb $-1, %[map]\n\t"
+      "imul %[map_size], %[map], %[map]\n\t"
+      "add %[others], %[map]\n\t"
+      "fldl 0(%[map])\n\t"
+      "faddl 8(%[map])\n\t"
+      "fmull -16(%[point])\n\t"  // [ax, ...]
+      "fldl 16(%[map])\n\t"
+      "faddl 24(%[map])\n\t"
+      "fmull -8(%[point])\n\t"   // [by, ax, ...]
+      "faddp %%st, %%st(1)\n\t"  // [ax + by, ...]
+      "fstpl 0(%[point])\n\t"
+      "fldl 32(%[map])\n\t"
+      "faddl 40(%[map])\n\t"
+      "fmull -16(%[point])\n\t"  // [cx, ...]
+      "fldl 48(%[map])\n\t"
+      "faddl 56(%[map])\n\t"
+      "fmull -8(%[point])\n\t"   // [dy, cx, ...]
+      "faddp %%st, %%st(1)\n\t"  // [cx + dy, ...]
+      "fldl 64(%[map])\n\t"
+      "faddl 72(%[map])\n\t"
+      "faddp %%st, %%st(1)\n\t"  // [cx + dy + f, ...]
+      "fstpl 8(%[point])\n\t"
+      "jmp 3b\n\t"
+      "6:\n\t"
+      "fstp %%st(0)\n\t"
+      "fstp %%st(0)\n\t"
+      "fstp %%st(0)\n\t"
+      "fstp %%st(0)\n\t"
+      "fstp %%st(0)\n\t"
+      : [twice] "+r"(twice), [lane] "=&r"(lane), [output] "=&r"(output), [point] "=&r"(point),
+        [map] "=&r"(map)
+      : [lanes] "m"(lanes), [end] "m"(end), [twice_end] "m"(twice_end), [first] "m"(first),
+        [others] "m"(others), [limit1] "i"(kFernMapLimits[0] + 1),
+        [limit2] "i"(kFernMapLimits[1] + 1), [limit3] "i"(kFernMapLimits[2] + 1),
+        [map_size] "i"(sizeof(SplitMap)), [lane_size] "i"(sizeof(InterleavedLane)),
+        [points_offset] "i"(offsetof(InterleavedLane, points))
+      : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+}
+
 // The chain leans on the x87's precision control, which an emulator (valgrind's, for one) may
 // ignore: it is used only where it gives the plain path's points for an orbit with halfway cases.
 bool ChainWorksHere() {
@@ -240,15 +351,12 @@ void AdvanceInterleavedOnX87(std::size_t chains, const FernPoint* from,
                              const std::uint32_t* const* outputs, FernPoint* const* points,
                              std::size_t count) {
   if (count == 0) return;
+  std::array<InterleavedLane, kMaxInterleaved> lanes;
   for (std::size_t c = 0; c < chains; ++c) {
     StepThroughMemory(kSplitMaps[FernMapForOutput(outputs[c][0]) - 1], from[c], points[c][0]);
+    lanes[c] = {outputs[c], points[c]};
   }
-  for (std::size_t i = 1; i < count; ++i) {
-    for (std::size_t c = 0; c < chains; ++c) {
-      StepThroughMemory(kSplitMaps[FernMapForOutput(outputs[c][i]) - 1], points[c][i - 1],
-                        points[c][i]);
-    }
-  }
+  if (count > 1) RunInterleavedSteps(lanes.data(), lanes.data() + chains, count);
 }
 
 #else
