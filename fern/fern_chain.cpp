@@ -108,6 +108,7 @@ void FernChain::NextInterleaved(std::span<FernChain> chains, std::size_t count,
       chains[0].point_ = out[0][done + block - 1];
       continue;
     }
+    bool check_stem_map = true;
     if (HasX87Chain()) {
       std::array<FernPoint, kMaxInterleaved> from;
       std::array<const std::uint32_t*, kMaxInterleaved> lane_outputs;
@@ -117,13 +118,15 @@ void FernChain::NextInterleaved(std::span<FernChain> chains, std::size_t count,
         lane_outputs[c] = outputs[c].data();
         lane_points[c] = out[c] + done;
       }
-      AdvanceInterleavedOnX87(n, from.data(), lane_outputs.data(), lane_points.data(), block);
+      check_stem_map =
+          AdvanceInterleavedOnX87(n, from.data(), lane_outputs.data(), lane_points.data(), block);
       for (std::size_t c = 0; c < n; ++c) lanes[c].point = out[c][done + block - 1];
     } else {
       AdvanceAny(lanes.data(), n, block);
     }
     for (std::size_t c = 0; c < n; ++c) {
-      if (NeedsPlainPath(chains[c].point_, outputs[c].data(), out[c] + done, block)) {
+      if (check_stem_map &&
+          NeedsPlainPath(chains[c].point_, outputs[c].data(), out[c] + done, block)) {
         PlainBlock(chains[c].point_, outputs[c].data(), out[c] + done, block);
         lanes[c].point = out[c][done + block - 1];
       }

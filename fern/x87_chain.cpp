@@ -221,8 +221,9 @@ struct InterleavedLane {
 // straight from memory, which is the same exact product as from a register; the other maps form
 // their coefficients from the split pairs, as StepThroughMemory does. The branch between the two
 // depends on the outputs alone and so is settled long before the arithmetic it guards.
-void RunInterleavedSteps(const InterleavedLane* lanes, const InterleavedLane* end,
+bool RunInterleavedSteps(const InterleavedLane* lanes, const InterleavedLane* end,
                          std::size_t count) {
+  bool stem_from_negative = false;
   const SplitMap& first = kSplitMaps[0];
   const SplitMap* const others = &kSplitMaps[1];
   // Twice the step index: points[i] lies at 8 times it, outputs[i] at 2 times it.
@@ -274,6 +275,13 @@ void RunInterleavedSteps(const InterleavedLane* lanes, const InterleavedLane* en
       "jne 1b\n\t"
       "jmp 6f\n\t"
       "5:\n\t"
+      // The stem map from a negative y (or -0) is where the single form may differ.
+      "cmp %[limit3], %k[output]\n\t"
+      "jb 7f\n\t"
+      "testb $0x80, -1(%[point])\n\t"
+      "jz 7f\n\t"
+      "movb $1, %[stem_from_negative]\n\t"
+      "7:\n\t"
       // The other maps' index in integers, 0 to 2: one more for each further limit exceeded.
       "xor %[map], %[map]\n\t"
       "cmp %[limit2], %k[output]\n\t"
@@ -309,13 +317,14 @@ void RunInterleavedSteps(const InterleavedLane* lanes, const InterleavedLane* en
       "fstp %%st(0)\n\t"
       "fstp %%st(0)\n\t"
       : [twice] "+r"(twice), [lane] "=&r"(lane), [output] "=&r"(output), [point] "=&r"(point),
-        [map] "=&r"(map)
+        [map] "=&r"(map), [stem_from_negative] "+m"(stem_from_negative)
       : [lanes] "m"(lanes), [end] "m"(end), [twice_end] "m"(twice_end), [first] "m"(first),
         [others] "m"(others), [limit1] "i"(kFernMapLimits[0] + 1),
         [limit2] "i"(kFernMapLimits[1] + 1), [limit3] "i"(kFernMapLimits[2] + 1),
         [map_size] "i"(sizeof(SplitMap)), [lane_size] "i"(sizeof(InterleavedLane)),
         [points_offset] "i"(offsetof(InterleavedLane, points))
       : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+  return stem_from_negative;
 }
 
 // The chain leans on the x87's precision control, which an emulator (valgrind's, for one) may
@@ -347,16 +356,20 @@ void AdvanceOnX87(FernPoint start, const std::uint32_t* outputs, FernPoint* poin
   Advance(start, outputs, points, count);
 }
 
-void AdvanceInterleavedOnX87(std::size_t chains, const FernPoint* from,
+bool AdvanceInterleavedOnX87(std::size_t chains, const FernPoint* from,
                              const std::uint32_t* const* outputs, FernPoint* const* points,
                              std::size_t count) {
-  if (count == 0) return;
+  if (count == 0) return false;
   std::array<InterleavedLane, kMaxInterleaved> lanes;
+  bool stem_from_negative = false;
   for (std::size_t c = 0; c < chains; ++c) {
     StepThroughMemory(kSplitMaps[FernMapForOutput(outputs[c][0]) - 1], from[c], points[c][0]);
+    stem_from_negative |= StemMapNeedsPlainStep(from[c], outputs[c][0]);
     lanes[c] = {outputs[c], points[c]};
   }
-  if (count > 1) RunInterleavedSteps(lanes.data(), lanes.data() + chains, count);
+  if (count > 1)
+    stem_from_negative |= RunInterleavedSteps(lanes.data(), lanes.data() + chains, count);
+  return stem_from_negative;
 }
 
 #else
@@ -367,8 +380,10 @@ bool HasX87Chain() {
 
 void AdvanceOnX87(FernPoint, const std::uint32_t*, FernPoint*, std::size_t) {}
 
-void AdvanceInterleavedOnX87(std::size_t, const FernPoint*, const std::uint32_t* const*,
-                             FernPoint* const*, std::size_t) {}
+bool AdvanceInterleavedOnX87(std::size_t, const FernPoint*, const std::uint32_t* const*,
+                             FernPoint* const*, std::size_t) {
+  return true;
+}
 
 #endif
 

@@ -20,10 +20,11 @@ bool HasX87Chain();
 void AdvanceOnX87(FernPoint start, const std::uint32_t* outputs, FernPoint* points,
                   std::size_t count);
 
-// Advances `chains` independent chains by `count` steps each, their steps interleaved: chain c
-// from from[c] by outputs[c] into points[c], as the single form of the maps gives them (the
-// stem-map check is the caller's). Only where HasX87Chain().
-void AdvanceInterleavedOnX87(std::size_t chains, const FernPoint* from,
+// Advances up to kMaxInterleaved independent chains by `count` steps each, their steps
+// interleaved: chain c from from[c] by outputs[c] into points[c], as the single form of the maps
+// gives them. Returns whether some step took the stem map from a negative y, the only steps where
+// that form may differ from NextFernPoint. Only where HasX87Chain().
+bool AdvanceInterleavedOnX87(std::size_t chains, const FernPoint* from,
                              const std::uint32_t* const* outputs, FernPoint* const* points,
                              std::size_t count);
 

@@ -258,5 +258,39 @@ TEST(FernChain, InterleavedChainsEachGiveTheirOwnOrbit) {
   }
 }
 
+// Interleaved chains from starts off the fern, each beside chains on it: at the ends of the double
+// range, and with a negative y where the stem map must fall back to the plain path, for a chain
+// whose first step takes each of the maps. Every chain still gives its own orbit.
+TEST(FernChain, InterleavedChainsFromStartsOffTheFernEachGiveTheirOwnOrbit) {
+  constexpr double kMin = std::numeric_limits<double>::min();
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const FernPoint starts[] = {{-1.0, -1.0}, {-0.0, -0.0},  {-2.0, -0.0}, {1.1 * kMin, 0.0},
+                              {kMin, kMin}, {0.0, 1e-300}, {kMax, kMax}, {1e-310, -1e-310}};
+  constexpr std::size_t kPoints = 2 * kChainBlock + 3;
+  for (int map = 1; map <= 4; ++map) {
+    for (auto [lanes, first_start] : {std::pair<std::size_t, std::size_t>{2, 0}, {7, 1}, {8, 4}}) {
+      SCOPED_TRACE(testing::Message() << "map " << map << ", " << lanes << " chains");
+      const std::uint32_t seed = SeedStartingWithMap(map);
+      // Every other chain on the fern with a seed of its own, so that the steps mix the maps.
+      const auto seed_of = [&](std::size_t c) {
+        return seed + static_cast<std::uint32_t>((c % 2) * (c + 1));
+      };
+      const auto start_of = [&](std::size_t c) {
+        return c % 2 == 0 ? starts[(first_start + c / 2) % std::size(starts)] : kFernStart;
+      };
+      std::vector<FernChain> chains;
+      for (std::size_t c = 0; c < lanes; ++c) chains.emplace_back(seed_of(c), start_of(c));
+      std::vector<std::vector<FernPoint>> out(lanes, std::vector<FernPoint>(kPoints));
+      std::vector<FernPoint*> targets;
+      for (auto& o : out) targets.push_back(o.data());
+      FernChain::NextInterleaved(chains, kPoints, targets);
+      for (std::size_t c = 0; c < lanes; ++c) {
+        EXPECT_EQ(FirstDifference(out[c], PlainOrbit(seed_of(c), kPoints, start_of(c))), kPoints)
+            << "chain " << c;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fern
