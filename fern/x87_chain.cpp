@@ -75,6 +75,9 @@ void RunSteps(FernPoint start, const std::uint32_t* outputs, FernPoint* points, 
       "fldcw 0(%[cw])\n\t"
       "fldl %[y0]\n\t"
       "fldl %[x0]\n\t"  // [x, y]
+      // The loop and its changes of the control word at fixed places in the lines of code: as
+      // they fell in some builds, this processor took some 500 cycles a step over them.
+      ".p2align 6\n\t"
       "1:\n\t"
       // The map's index in integers, off the chain: one more for each limit the output exceeds
       // (the carry of output - (limit + 1) is clear then).
@@ -110,6 +113,7 @@ void RunSteps(FernPoint start, const std::uint32_t* outputs, FernPoint* points, 
       "fld %%st(0)\n\t"         // [f, f, ax, by, s]
       "fadd %%st(4), %%st\n\t"  // [s + f, f, ax, by, s]
       "fstpl 8(%[out])\n\t"     // exact y'
+      ".p2align 4\n\t"
       "fldcw 2(%[cw])\n\t"
       "faddp %%st, %%st(3)\n\t"  // [ax, by, y']
       "faddp %%st, %%st(1)\n\t"  // [x', y']
