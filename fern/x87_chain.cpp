@@ -224,7 +224,8 @@ struct InterleavedLane {
 // first map: its five coefficients stay on the x87 stack and each product reads its coordinate
 // straight from memory, which is the same exact product as from a register; the other maps form
 // their coefficients from the split pairs, as StepThroughMemory does. The branch between the two
-// depends on the outputs alone and so is settled long before the arithmetic it guards.
+// is not predictable, but it depends on the outputs alone, off the chains. Returns whether a step
+// took the stem map from a negative y (or -0).
 bool RunInterleavedSteps(const InterleavedLane* lanes, const InterleavedLane* end,
                          std::size_t count) {
   bool stem_from_negative = false;
@@ -234,9 +235,9 @@ bool RunInterleavedSteps(const InterleavedLane* lanes, const InterleavedLane* en
   std::uintptr_t twice = 2;
   const std::uintptr_t twice_end = 2 * count;
   const InterleavedLane* lane;
-  std::uintptr_t output;  // the step's output, then the map's index
+  std::uintptr_t output;  // the lane's outputs, then outputs[i]
   FernPoint* point;       // points[i]
-  std::uintptr_t map;
+  std::uintptr_t map;     // the other map's index, then its coefficients
   asm volatile(
       "fldl 64+%[first]\n\t"
       "faddl 72+%[first]\n\t"
