@@ -4,8 +4,8 @@
 # memcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/setup.sh test
+bash scripts/build.sh all
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 bash scripts/sanitize.sh
