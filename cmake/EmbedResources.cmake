@@ -2,7 +2,8 @@
 #
 #   fern_embed_resources(<target> <TYPE> <name> <file> [<TYPE> <name> <file> ...])
 #
-# makes the object library <target> holding the table and the lookup FindResourceData over it.
+# makes the object library <target> holding the table (the class layer's FindResourceData looks
+# resources up in it).
 # TYPE is RCDATA, GROUP_ICON, ICON or MANIFEST; numbered resources are named by their number.
 # Link exactly one such target into an executable.
 
@@ -29,6 +30,6 @@ function(fern_embed_resources target)
     DEPENDS ${files} ${FERN_EMBED_SCRIPT}
     COMMENT "Embedding the resources of ${target}"
     VERBATIM)
-  add_library(${target} OBJECT ${generated} ${PROJECT_SOURCE_DIR}/platform/resources_table.cpp)
+  add_library(${target} OBJECT ${generated})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()

@@ -1,6 +1,7 @@
 # A cross build compiles the form description with a form-compiler built for the build machine,
-# from the same source, so that both builds carry the same stream. Sets FERN_FORM_COMPILER and the
-# target host_form_compiler that makes it.
+# from the same source, so that both builds carry the same stream. The host project is the
+# compiler and the form library alone. Sets FERN_FORM_COMPILER and the target host_form_compiler
+# that makes it.
 
 include(ExternalProject)
 set(host_tools_dir ${CMAKE_BINARY_DIR}/host-tools)

@@ -1,14 +1,16 @@
 #pragma once
 // The roots of the class layer: objects, components that own components, event handlers, and the
-// by-name property setting through which a form is built from its stored description.
+// tables of published properties through which a form is built from its stored description.
 
-#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "form/form_tree.hpp"
 
 class TObject {
  public:
@@ -19,16 +21,24 @@ class TObject {
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
-// A value as a form description stores it. An identifier names a method or an enumeration value.
-struct TIdent {
-  std::string name;
-  friend bool operator==(const TIdent&, const TIdent&) = default;
-};
-using TPropertyValue = std::variant<std::int64_t, std::string, TIdent, bool>;
+// The class layer's names for the values of the form library.
+using TPropertyValue = form::Value;
+using TIdent = form::Identifier;
 
+enum class TPropertyKind { kInteger, kString, kEvent };
 enum class TSetPropertyResult { kDone, kUnknownProperty, kWrongType, kUnknownMethod };
 
+class TComponent;
 class TForm;
+
+// A property that a form description may set by name. `set` is given a value of the property's
+// kind and the form being built, through which an event's method name is bound.
+struct TPublishedProperty {
+  std::string_view name;
+  TPropertyKind kind;
+  std::function<TSetPropertyResult(TComponent& component, const TPropertyValue& value, TForm& form)>
+      set;
+};
 
 class TComponent : public TObject {
  public:
@@ -39,15 +49,13 @@ class TComponent : public TObject {
   TComponent& operator=(const TComponent&) = delete;
 
   std::string_view ClassName() const override { return "TComponent"; }
+  // The properties of the class, inherited ones included (see InheritProperties).
+  virtual std::span<const TPublishedProperty> PublishedProperties() const;
   TComponent* Owner() const { return owner_; }
   const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
 
   std::string Name;
 
-  // Sets a stored property by name. `form` is the form being built, through which method
-  // names are bound. Subclasses handle their own properties and pass the rest on.
-  virtual TSetPropertyResult SetProperty(std::string_view name, const TPropertyValue& value,
-                                         TForm& form);
   // Called once all stored properties are set.
   virtual void Loaded() {}
 
@@ -56,6 +64,40 @@ class TComponent : public TObject {
   std::vector<std::unique_ptr<TComponent>> components_;
 };
 
-// Helpers for SetProperty overrides: assign when the value has the property's type.
+// Sets the published property `name` of `component`; kUnknownProperty when its class has none.
+TSetPropertyResult SetPublishedProperty(TComponent& component, std::string_view name,
+                                        const TPropertyValue& value, TForm& form);
+
+// A class's table: its base's entries, then its own; an own entry replaces an inherited one of
+// the same name.
+std::vector<TPublishedProperty> InheritProperties(std::span<const TPublishedProperty> inherited,
+                                                  std::initializer_list<TPublishedProperty> own);
+
+// The setters behind PublishedProperty: an integer out of the field's range is kWrongType, an
+// event's method that the form does not publish is kUnknownMethod.
 TSetPropertyResult AssignInteger(const TPropertyValue& value, int& field);
 TSetPropertyResult AssignString(const TPropertyValue& value, std::string& field);
+TSetPropertyResult BindEvent(const TPropertyValue& value, TForm& form, TNotifyEvent& event);
+
+// The entry of a property stored in `field` of `Class`: an integer, a string or an event.
+template <class Class>
+TPublishedProperty PublishedProperty(std::string_view name, int Class::*field) {
+  return {name, TPropertyKind::kInteger,
+          [field](TComponent& component, const TPropertyValue& value, TForm&) {
+            return AssignInteger(value, static_cast<Class&>(component).*field);
+          }};
+}
+template <class Class>
+TPublishedProperty PublishedProperty(std::string_view name, std::string Class::*field) {
+  return {name, TPropertyKind::kString,
+          [field](TComponent& component, const TPropertyValue& value, TForm&) {
+            return AssignString(value, static_cast<Class&>(component).*field);
+          }};
+}
+template <class Class>
+TPublishedProperty PublishedProperty(std::string_view name, TNotifyEvent Class::*field) {
+  return {name, TPropertyKind::kEvent,
+          [field](TComponent& component, const TPropertyValue& value, TForm& form) {
+            return BindEvent(value, form, static_cast<Class&>(component).*field);
+          }};
+}

@@ -4,17 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "form_stream.hpp"
+#include "form/form_stream.hpp"
 #include "platform/class_registry.hpp"
 
 namespace {
-
-TPropertyValue ToPropertyValue(const form::Value& value) {
-  if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer;
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  if (const auto* ident = std::get_if<form::Identifier>(&value)) return TIdent{ident->name};
-  return std::get<bool>(value);
-}
 
 std::string Label(const form::Object& object) {
   return object.name.empty() ? "a " + object.class_name : "component " + object.name;
@@ -46,8 +39,7 @@ class FormBuilder {
 
   void SetProperties(TComponent& component, const form::Object& object) {
     for (const form::Property& property : object.properties) {
-      const TPropertyValue value = ToPropertyValue(property.value);
-      switch (component.SetProperty(property.name, value, form_)) {
+      switch (SetPublishedProperty(component, property.name, property.value, form_)) {
         case TSetPropertyResult::kDone:
           break;
         case TSetPropertyResult::kUnknownProperty:
@@ -60,7 +52,7 @@ class FormBuilder {
         case TSetPropertyResult::kUnknownMethod:
           Fail(Label(object), property.name, property.value_origin.offset,
                std::string(form_.ClassName()) + " has no published method " +
-                   std::get<form::Identifier>(property.value).name);
+                   std::get<TIdent>(property.value).name);
       }
     }
   }

@@ -1,17 +1,18 @@
 #include "platform/controls.hpp"
 
 #include <algorithm>
+#include <limits>
 
-#include "platform/forms.hpp"
-
-TSetPropertyResult TControl::SetProperty(std::string_view name, const TPropertyValue& value,
-                                         TForm& form) {
-  if (name == "Left") return AssignInteger(value, Left);
-  if (name == "Top") return AssignInteger(value, Top);
-  if (name == "Width") return AssignInteger(value, Width);
-  if (name == "Height") return AssignInteger(value, Height);
-  if (name == "Caption") return AssignString(value, Caption);
-  return TComponent::SetProperty(name, value, form);
+std::span<const TPublishedProperty> TControl::PublishedProperties() const {
+  static const auto properties = InheritProperties(
+      TComponent::PublishedProperties(), {
+                                             PublishedProperty("Left", &TControl::Left),
+                                             PublishedProperty("Top", &TControl::Top),
+                                             PublishedProperty("Width", &TControl::Width),
+                                             PublishedProperty("Height", &TControl::Height),
+                                             PublishedProperty("Caption", &TControl::Caption),
+                                         });
+  return properties;
 }
 
 void TControl::SetParent(TWinControl* parent) {
@@ -20,23 +21,28 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent_ != nullptr) parent_->controls_.push_back(this);
 }
 
-TSetPropertyResult TWinControl::SetProperty(std::string_view name, const TPropertyValue& value,
-                                            TForm& form) {
-  if (name == "TabOrder") return AssignInteger(value, TabOrder);
-  return TControl::SetProperty(name, value, form);
+std::span<const TPublishedProperty> TWinControl::PublishedProperties() const {
+  static const auto properties = InheritProperties(
+      TControl::PublishedProperties(), {PublishedProperty("TabOrder", &TWinControl::TabOrder)});
+  return properties;
 }
 
-TSetPropertyResult TButton::SetProperty(std::string_view name, const TPropertyValue& value,
-                                        TForm& form) {
-  if (name == "OnClick") {
-    const auto* method = std::get_if<TIdent>(&value);
-    if (method == nullptr) return TSetPropertyResult::kWrongType;
-    TNotifyEvent handler = form.MethodAddress(method->name);
-    if (!handler) return TSetPropertyResult::kUnknownMethod;
-    OnClick = std::move(handler);
-    return TSetPropertyResult::kDone;
+std::vector<TWinControl*> ControlsInTabOrder(const TWinControl& parent) {
+  std::vector<TWinControl*> windowed;
+  for (TControl* control : parent.Controls()) {
+    if (auto* child = dynamic_cast<TWinControl*>(control)) windowed.push_back(child);
   }
-  return TWinControl::SetProperty(name, value, form);
+  const auto key = [](const TWinControl* c) {
+    return c->TabOrder < 0 ? std::numeric_limits<int>::max() : c->TabOrder;
+  };
+  std::ranges::stable_sort(windowed, {}, key);
+  return windowed;
+}
+
+std::span<const TPublishedProperty> TButton::PublishedProperties() const {
+  static const auto properties = InheritProperties(
+      TWinControl::PublishedProperties(), {PublishedProperty("OnClick", &TButton::OnClick)});
+  return properties;
 }
 
 void TButton::Click() {

@@ -15,8 +15,7 @@ class TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner) : TComponent(owner) {}
   std::string_view ClassName() const override { return "TControl"; }
-  TSetPropertyResult SetProperty(std::string_view name, const TPropertyValue& value,
-                                 TForm& form) override;
+  std::span<const TPublishedProperty> PublishedProperties() const override;
 
   int Left = 0;
   int Top = 0;
@@ -36,9 +35,9 @@ class TWinControl : public TControl {
  public:
   explicit TWinControl(TComponent* owner) : TControl(owner) {}
   std::string_view ClassName() const override { return "TWinControl"; }
-  TSetPropertyResult SetProperty(std::string_view name, const TPropertyValue& value,
-                                 TForm& form) override;
+  std::span<const TPublishedProperty> PublishedProperties() const override;
 
+  // The place in the order of keyboard focus among its siblings; negative for none.
   int TabOrder = -1;
   // Child controls in the order they were added.
   const std::vector<TControl*>& Controls() const { return controls_; }
@@ -52,13 +51,16 @@ class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* owner) : TWinControl(owner) {}
   std::string_view ClassName() const override { return "TButton"; }
-  TSetPropertyResult SetProperty(std::string_view name, const TPropertyValue& value,
-                                 TForm& form) override;
+  std::span<const TPublishedProperty> PublishedProperties() const override;
 
   TNotifyEvent OnClick;
   // What a press does: calls OnClick with this button as the sender.
   void Click();
 };
+
+// The windowed children of `parent` in the order the keyboard focus visits them: by TabOrder,
+// those without one after the rest, equal orders in the order of the children.
+std::vector<TWinControl*> ControlsInTabOrder(const TWinControl& parent);
 
 class TGraphicControl : public TControl {
  public:

@@ -9,25 +9,42 @@
 
 bool RequireDerivedFormResource = false;
 
-TSetPropertyResult TForm::SetProperty(std::string_view name, const TPropertyValue& value,
-                                      TForm& form) {
-  if (name == "ClientWidth") return AssignInteger(value, ClientWidth);
-  if (name == "ClientHeight") return AssignInteger(value, ClientHeight);
-  if (name == "LCLVersion") return AssignString(value, LCLVersion);
-  const TSetPropertyResult result = TWinControl::SetProperty(name, value, form);
-  if (result == TSetPropertyResult::kDone) {
-    width_stored_ |= name == "Width";
-    height_stored_ |= name == "Height";
-  }
-  return result;
+std::span<const TPublishedProperty> TForm::PublishedProperties() const {
+  // Width and Height note that they were stored, for Loaded.
+  const auto size = [](std::string_view name, int TForm::*field, bool TForm::*stored) {
+    return TPublishedProperty{
+        name, TPropertyKind::kInteger,
+        [field, stored](TComponent& component, const TPropertyValue& value, TForm&) {
+          auto& form = static_cast<TForm&>(component);
+          const TSetPropertyResult result = AssignInteger(value, form.*field);
+          form.*stored |= result == TSetPropertyResult::kDone;
+          return result;
+        }};
+  };
+  static const auto properties =
+      InheritProperties(TWinControl::PublishedProperties(),
+                        {
+                            size("Width", &TForm::Width, &TForm::width_stored_),
+                            size("Height", &TForm::Height, &TForm::height_stored_),
+                            PublishedProperty("ClientWidth", &TForm::ClientWidth),
+                            PublishedProperty("ClientHeight", &TForm::ClientHeight),
+                            PublishedProperty("LibraryVersion", &TForm::LibraryVersion),
+                        });
+  return properties;
 }
 
 void TForm::Loaded() {
-  // A stored client size sizes the window only where the size itself was not stored.
   if (!width_stored_) Width = ClientWidth;
   if (!height_stored_) Height = ClientHeight;
   ClientWidth = Width;
   ClientHeight = Height;
+}
+
+TSetPropertyResult BindEvent(const TPropertyValue& value, TForm& form, TNotifyEvent& event) {
+  TNotifyEvent handler = form.MethodAddress(std::get<TIdent>(value).name);
+  if (!handler) return TSetPropertyResult::kUnknownMethod;
+  event = std::move(handler);
+  return TSetPropertyResult::kDone;
 }
 
 TNotifyEvent TForm::MethodAddress(std::string_view name) {
@@ -46,8 +63,8 @@ void TForm::InitInheritedComponent() {
   const auto stream = FindResourceData(TResourceType::kRcData, resource);
   if (!stream) {
     if (RequireDerivedFormResource && ClassName() != "TForm") {
-      throw EResNotFound("Form resource \"" + resource + "\" of class " +
-                         std::string(ClassName()) + " not found.");
+      throw EResNotFound("Form resource \"" + resource + "\" of class " + std::string(ClassName()) +
+                         " not found.");
     }
     return;
   }

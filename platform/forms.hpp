@@ -50,7 +50,8 @@ TPublishedField PublishedField(std::string_view name, Component* Form::*field) {
 }
 template <class Form>
 TPublishedMethod PublishedMethod(std::string_view name, void (Form::*method)(TObject*)) {
-  return {name, [method](TForm& form, TObject* sender) { (static_cast<Form&>(form).*method)(sender); }};
+  return {name,
+          [method](TForm& form, TObject* sender) { (static_cast<Form&>(form).*method)(sender); }};
 }
 template <class Form>
 TPublishedMethod PublishedMethod(std::string_view name, void (Form::*method)()) {
@@ -63,18 +64,21 @@ class TFormHandle {
   virtual ~TFormHandle() = default;
 };
 
+// A top-level window. Its Width and Height are the client area's size, the frame and caption bar
+// coming on top; Left and Top place the window as a whole on the screen.
 class TForm : public TWinControl {
  public:
   explicit TForm(TComponent* owner) : TWinControl(owner) {}
   std::string_view ClassName() const override { return "TForm"; }
-  TSetPropertyResult SetProperty(std::string_view name, const TPropertyValue& value,
-                                 TForm& form) override;
+  std::span<const TPublishedProperty> PublishedProperties() const override;
+  // Sizes the window from a stored client size where its Width or Height was not stored.
   void Loaded() override;
 
-  // Width and Height are the client area's size; Left and Top place the window on the screen.
+  // The stored client size; once loaded, Width and Height.
   int ClientWidth = 0;
   int ClientHeight = 0;
-  std::string LCLVersion;
+  // The version of the class library that wrote the description.
+  std::string LibraryVersion;
 
   // The published parts of the class, looked up by name while the description is read.
   virtual std::span<const TPublishedField> PublishedFields() const { return {}; }

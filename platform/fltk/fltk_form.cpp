@@ -89,14 +89,10 @@ class FormWindow : public Fl_Window {
     copy_label(form.Caption.c_str());
     xclass(FERN_APP_ID);
     GiveApplicationIcon(*this);
-    std::vector<TButton*> buttons;
-    for (TControl* control : form.Controls()) {
-      if (auto* button = dynamic_cast<TButton*>(control)) buttons.push_back(button);
+    // FLTK's keyboard focus visits a window's widgets in the order they were added.
+    for (TWinControl* control : ControlsInTabOrder(form)) {
+      if (auto* button = dynamic_cast<TButton*>(control)) add(new PushButton(*button));
     }
-    // The keyboard focus visits the buttons in their tab order; equal orders keep child order.
-    std::stable_sort(buttons.begin(), buttons.end(),
-                     [](const TButton* a, const TButton* b) { return a->TabOrder < b->TabOrder; });
-    for (TButton* button : buttons) add(new PushButton(*button));
     end();
     resizable(nullptr);
     size_range(1, 1);

@@ -31,19 +31,6 @@ HFONT CreateMessageFont() {
   return nullptr;
 }
 
-// Child controls with a window of their own, in tab order; ties keep the order of the children.
-std::vector<TWinControl*> WindowedChildrenInTabOrder(const TForm& form) {
-  std::vector<TWinControl*> children;
-  for (TControl* control : form.Controls()) {
-    if (auto* windowed = dynamic_cast<TWinControl*>(control)) children.push_back(windowed);
-  }
-  std::stable_sort(children.begin(), children.end(), [](TWinControl* a, TWinControl* b) {
-    const auto key = [](TWinControl* c) { return c->TabOrder < 0 ? INT_MAX : c->TabOrder; };
-    return key(a) < key(b);
-  });
-  return children;
-}
-
 }  // namespace
 
 void FormWindow::RegisterWindowClass(HINSTANCE instance) {
@@ -93,7 +80,7 @@ FormWindow::~FormWindow() {
 
 void FormWindow::CreateButtons() {
   int id = kFirstButtonId;
-  for (TWinControl* control : WindowedChildrenInTabOrder(form_)) {
+  for (TWinControl* control : ControlsInTabOrder(form_)) {
     auto* button = dynamic_cast<TButton*>(control);
     if (button == nullptr) continue;
     const std::wstring caption = Utf16(button->Caption);
@@ -121,7 +108,9 @@ void FormWindow::Show() {
   if (focus_ != nullptr) SetFocus(focus_);
 }
 
-void FormWindow::Close() { PostMessageW(window_, WM_CLOSE, 0, 0); }
+void FormWindow::Close() {
+  PostMessageW(window_, WM_CLOSE, 0, 0);
+}
 
 HDC FormWindow::ControlDC(const TControl& control) {
   if (window_ == nullptr) return nullptr;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "form_stream.hpp"
-#include "form_text.hpp"
+#include "form/form_stream.hpp"
+#include "form/form_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

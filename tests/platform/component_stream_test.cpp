@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "form_stream.hpp"
-#include "form_text.hpp"
+#include "form/form_stream.hpp"
+#include "form/form_text.hpp"
 #include "platform/class_registry.hpp"
+#include "tests/platform/designed_form1.hpp"
 
 namespace {
 
@@ -85,7 +88,7 @@ Main: TTestForm {
   Caption = "Main window"
   ClientWidth = 0
   ClientHeight = 0
-  LCLVersion = "1.2.6.0"
+  LibraryVersion = "1.2.6.0"
   Go: TButton {
     Left = 288
     Top = 600
@@ -114,32 +117,20 @@ class ComponentStream : public testing::Test {
   }
 };
 
-TEST_F(ComponentStream, BuildsTheFormItDescribes) {
+TEST_F(ComponentStream, BuildsTheDesignedMainWindowFromItsSource) {
+  std::ifstream source(FORM1_SOURCE_PATH, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(source)),
+                         std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> stream = Compile(text);
+  designed::ExpectDesignedTree(form::DecodeFormStream(stream));
+  TForm1Double form(nullptr);
+  ReadComponentStream(stream, form);
+  designed::ExpectDesignedForm(form);
+}
+
+TEST_F(ComponentStream, OwnsEveryComponentAndLoadsThemOnceAllIsRead) {
   TTestForm form(nullptr);
   ReadComponentStream(Compile(kTestForm), form);
-
-  EXPECT_EQ(form.Name, "Main");
-  EXPECT_EQ(form.Left, 10);
-  EXPECT_EQ(form.Top, 20);
-  EXPECT_EQ(form.Width, 300);
-  EXPECT_EQ(form.Height, 200);
-  EXPECT_EQ(form.Caption, "Main window");
-  EXPECT_EQ(form.LCLVersion, "1.2.6.0");
-
-  ASSERT_NE(form.Go, nullptr);
-  ASSERT_NE(form.Area, nullptr);
-  EXPECT_EQ(form.Go->Name, "Go");
-  EXPECT_EQ(form.Go->Left, 288);
-  EXPECT_EQ(form.Go->Top, 600);
-  EXPECT_EQ(form.Go->Width, 75);
-  EXPECT_EQ(form.Go->Height, 25);
-  EXPECT_EQ(form.Go->Caption, "Go");
-  EXPECT_EQ(form.Go->TabOrder, 0);
-  EXPECT_EQ(form.Area->Name, "Area");
-  EXPECT_EQ(form.Area->Left, 8);
-  EXPECT_EQ(form.Area->Top, 8);
-  EXPECT_EQ(form.Area->Width, 624);
-  EXPECT_EQ(form.Area->Height, 592);
 
   // Children of the form in stream order, all owned by it; the recorder is no control.
   const std::vector<TControl*> controls = {form.Go, form.Area};
@@ -311,6 +302,15 @@ TEST_F(ComponentStream, HostileLengthsAndDepthsFailWithoutAllocating) {
   for (int i = 0; i < 40; ++i) deep += std::string("\x07TButton\x00\x00", 10);
   const std::string message = ReadError(stream(deep));
   EXPECT_NE(message.find("components are nested more than 32 deep."), std::string::npos) << message;
+}
+
+TEST_F(ComponentStream, ControlCharactersFromTheStreamAreEscapedInMessages) {
+  form::Object root = form::ParseFormText("Main: TTestForm { A: TRecorder { } }");
+  root.children[0].class_name = "T\x1b]2;owned\x07\xc2\x9b";
+  const std::vector<std::uint8_t> stream = form::EncodeFormStream(root);
+  EXPECT_EQ(ReadError(stream), "Error reading component A at byte offset " +
+                                   std::to_string(OffsetOf(stream, "\x0dT")) +
+                                   ": the class T\\x1B]2;owned\\x07\\xC2\\x9B is not registered.");
 }
 
 TEST_F(ComponentStream, DuplicateNamesAreRefused) {

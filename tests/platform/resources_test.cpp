@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "form/form_stream.hpp"
 #include "platform/forms.hpp"
 #include "platform/icon_group.hpp"
+#include "tests/platform/designed_form1.hpp"
 
 namespace {
 
@@ -39,64 +41,16 @@ TEST(ResourceTable, FindsByTypeAndNameIgnoringCase) {
   EXPECT_FALSE(FindResourceData(TResourceType::kRcData, "").has_value());
 }
 
-// The program's main form as a test sees it: the same published fields and methods.
-class TForm1 : public TForm {
- public:
-  using TForm::TForm;
-  std::string_view ClassName() const override { return "TForm1"; }
-  TButton* Fern = nullptr;
-  TPaintBox* PaintBox1 = nullptr;
-  int clicks = 0;
-  void FernClick(TObject*) { ++clicks; }
-  void DrawFern() {}
-  std::span<const TPublishedField> PublishedFields() const override {
-    static const TPublishedField fields[] = {PublishedField("Fern", &TForm1::Fern),
-                                             PublishedField("PaintBox1", &TForm1::PaintBox1)};
-    return fields;
-  }
-  std::span<const TPublishedMethod> PublishedMethods() const override {
-    static const TPublishedMethod methods[] = {PublishedMethod("FernClick", &TForm1::FernClick),
-                                               PublishedMethod("DrawFern", &TForm1::DrawFern)};
-    return methods;
-  }
-};
-
 TEST(MainForm, CarriedDescriptionBuildsTheDesignedWindow) {
+  const auto stream = FindResourceData(TResourceType::kRcData, "TFORM1");
+  ASSERT_TRUE(stream.has_value());
+  designed::ExpectDesignedTree(form::DecodeFormStream(*stream));
+
   RequireDerivedFormResource = true;
-  TForm1 form(nullptr);
+  TForm1Double form(nullptr);
   form.InitInheritedComponent();
   RequireDerivedFormResource = false;
-
-  EXPECT_EQ(form.Name, "Form1");
-  EXPECT_EQ(form.Left, 1024);
-  EXPECT_EQ(form.Top, 17);
-  EXPECT_EQ(form.Width, 320);
-  EXPECT_EQ(form.Height, 240);
-  EXPECT_EQ(form.ClientWidth, 320);  // the stored 0 x 0 client size resized nothing
-  EXPECT_EQ(form.ClientHeight, 240);
-  EXPECT_EQ(form.Caption, "Form1");
-  EXPECT_EQ(form.LCLVersion, "1.2.6.0");
-
-  ASSERT_NE(form.Fern, nullptr);
-  ASSERT_NE(form.PaintBox1, nullptr);
-  EXPECT_EQ(form.Fern->Name, "Fern");
-  EXPECT_EQ(form.Fern->Left, 288);
-  EXPECT_EQ(form.Fern->Top, 600);
-  EXPECT_EQ(form.Fern->Width, 75);
-  EXPECT_EQ(form.Fern->Height, 25);
-  EXPECT_EQ(form.Fern->Caption, "Fern");
-  EXPECT_EQ(form.Fern->TabOrder, 0);
-  EXPECT_EQ(form.PaintBox1->Name, "PaintBox1");
-  EXPECT_EQ(form.PaintBox1->Left, 8);
-  EXPECT_EQ(form.PaintBox1->Top, 8);
-  EXPECT_EQ(form.PaintBox1->Width, 624);
-  EXPECT_EQ(form.PaintBox1->Height, 592);
-  const std::vector<TControl*> controls = {form.Fern, form.PaintBox1};
-  EXPECT_EQ(form.Controls(), controls);
-  EXPECT_EQ(form.Components().size(), 2u);
-
-  form.Fern->Click();
-  EXPECT_EQ(form.clicks, 1);
+  designed::ExpectDesignedForm(form);
 }
 
 // The attributes of the first element `tag` at or after `from`, and where it ends.

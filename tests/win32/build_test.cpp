@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "form/form_stream.hpp"
+#include "tests/platform/designed_form1.hpp"
+
 namespace {
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
@@ -53,8 +56,8 @@ TEST(Build, ExecutableIsA32BitWindowsGuiProgramNeedingOnlySystemDlls) {
   EXPECT_EQ(Le(exe, optional + 68, 2), 2u) << "Windows GUI subsystem";
 
   const std::string imports = Output(std::string(OBJDUMP_PATH) + " -p '" FERN_EXE "'");
-  const std::set<std::string> system_dlls{"kernel32.dll", "user32.dll", "gdi32.dll",
-                                          "comctl32.dll", "msvcrt.dll"};
+  const std::set<std::string> system_dlls{"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll",
+                                          "msvcrt.dll"};
   const std::regex dll_line(R"(DLL Name: (\S+))");
   int count = 0;
   for (auto it = std::sregex_iterator(imports.begin(), imports.end(), dll_line);
@@ -76,6 +79,7 @@ TEST(Build, CarriesTheLinuxFormStreamTheIconAndTheManifestAsWindowsResources) {
   ASSERT_GE(stream.size(), 4u);
   EXPECT_EQ(std::string(stream.begin(), stream.begin() + 4), "TPF0");
   EXPECT_EQ(stream, ReadBytes(FORM_STREAM_FILE)) << "the Linux build embeds another stream";
+  designed::ExpectDesignedTree(form::DecodeFormStream(stream));
   EXPECT_EQ(Resource("24", "1"), ReadBytes(MANIFEST_FILE));
 }
 

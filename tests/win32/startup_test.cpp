@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "fern/fern_iteration.hpp"
 #include "fern/random_source.hpp"
@@ -73,7 +74,9 @@ TEST_F(Startup, ResourcesAreFoundAsFromTheLinuxResourceTable) {
   std::erase(windows, '\r');
   const std::string linux_table = lookup_cases::Report();
   EXPECT_EQ(windows, linux_table);
-  EXPECT_NE(linux_table.find("0 261 "), std::string::npos) << "TFORM1 not found:\n" << linux_table;
+  const std::string form_found =
+      "0 " + std::to_string(std::filesystem::file_size(FORM_STREAM_FILE)) + " ";
+  EXPECT_EQ(linux_table.rfind(form_found, 0), 0u) << "TFORM1 not found:\n" << linux_table;
 }
 
 TEST_F(Startup, MissingFormDescriptionIsReportedInABoxAndOnStandardErrorAndFails) {

@@ -1,6 +1,6 @@
 #pragma once
 // A form description as a tree of objects, the common ground of its text source and its binary
-// component stream. Standard library only, so that the compiler builds as a host tool anywhere.
+// component stream.
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "form_tree.hpp"
+#include "form/form_tree.hpp"
 
 namespace form {
 

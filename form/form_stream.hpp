@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "form_tree.hpp"
+#include "form/form_tree.hpp"
 
 namespace form {
 
@@ -33,7 +33,8 @@ enum class ValueTag : std::uint8_t {
 };
 
 // The one-sentence description of a fault at `offset` of a stream, naming the component (as
-// "component Fern", "a TButton inside Form1", ...) and the property where there is one.
+// "component Fern", "a TButton inside Form1", ...) and the property where there is one, its
+// control characters escaped.
 std::string DescribeStreamFault(std::string_view component, std::string_view property,
                                 std::size_t offset, std::string_view problem);
 

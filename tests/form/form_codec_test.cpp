@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "form_stream.hpp"
-#include "form_text.hpp"
+#include "form/form_stream.hpp"
+#include "form/form_text.hpp"
 
 namespace form {
 namespace {

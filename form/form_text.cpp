@@ -1,4 +1,4 @@
-#include "form_text.hpp"
+#include "form/form_text.hpp"
 
 #include <cctype>
 #include <cstdint>
@@ -326,19 +326,6 @@ class Parser {
 };
 
 }  // namespace
-
-const char* ValueKindName(const Value& value) {
-  switch (value.index()) {
-    case 0:
-      return "an integer";
-    case 1:
-      return "a string";
-    case 2:
-      return "an identifier";
-    default:
-      return "a boolean";
-  }
-}
 
 Object ParseFormText(std::string_view text) {
   return Parser(text).ParseRoot();

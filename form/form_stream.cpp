@@ -1,7 +1,9 @@
-#include "form_stream.hpp"
+#include "form/form_stream.hpp"
 
 #include <limits>
 #include <utility>
+
+#include "form/control_escape.hpp"
 
 namespace form {
 
@@ -17,7 +19,8 @@ std::string DescribeStreamFault(std::string_view component, std::string_view pro
   sentence += " at byte offset " + std::to_string(offset) + ": ";
   sentence += problem;
   sentence += '.';
-  return sentence;
+  // Names come from the stream's bytes, which may hold anything.
+  return EscapeControlCharacters(sentence);
 }
 
 namespace {
