@@ -3,12 +3,10 @@
 // single x87 instruction it needs. Prints our times as ratios to the floor.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +18,8 @@
 
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
+#include "tests/harness/process.hpp"
 #include "tools/fern-render/indexed_canvas.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -95,25 +92,18 @@ void BM_Draw(benchmark::State& state) {
 void BM_FernRenderProcess(benchmark::State& state) {
   const std::filesystem::path output =
       std::filesystem::temp_directory_path() / ("fern_bench_" + std::to_string(getpid()) + ".png");
-  const std::string points = std::to_string(state.range(0));
-  std::vector<std::string> args = {FERN_RENDER_PATH, "--seed",       "1", "--points", points,
-                                   "--output",       output.string()};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const harness::Launch render{
+      .command = {FERN_RENDER_PATH, "--seed", "1", "--points", std::to_string(state.range(0)),
+                  "--output", output.string()},
+      .output = {harness::Output::kDiscarded},
+      .error = {harness::Output::kInherited}};
   for (auto _ : state) {
-    pid_t pid;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    harness::Process process(render);
+    if (!process.WaitForExit(std::chrono::minutes(10)).Exited(0)) {
       state.SkipWithError("fern-render failed");
       break;
     }
   }
-  posix_spawn_file_actions_destroy(&actions);
   std::filesystem::remove(output);
 }
 

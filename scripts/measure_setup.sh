@@ -6,22 +6,27 @@
 #   measure_setup.sh run|test WORK
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source tests/install/lib.sh
-which=$1 work=$2
-case $which in run | test) ;; *) fail "measure_setup.sh: the commands are run and test" ;; esac
-[ "$(id -u)" -eq 0 ] || fail "measure_setup.sh needs root, for debootstrap and chroot"
+source scripts/lib/xvfb.sh
+fail() {
+  echo "measure_setup.sh: $*" >&2
+  exit 1
+}
+which=${1:-} work=${2:-}
+[ -n "$work" ] || fail "usage: measure_setup.sh run|test WORK"
+case $which in run | test) ;; *) fail "the commands measured are run and test, not '$which'." ;; esac
+[ "$(id -u)" -eq 0 ] || fail "it needs root, for debootstrap and chroot."
 
 if [ ! -e "$work/base/.complete" ]; then
   rm -rf "$work/base"
   mkdir -p "$work"
   debootstrap bookworm "$work/base" http://deb.debian.org/debian >"$work/debootstrap.log" 2>&1 ||
-    fail "debootstrap failed; see $work/debootstrap.log"
+    fail "debootstrap failed; see $work/debootstrap.log."
   printf 'deb http://deb.debian.org/debian %s main\n' bookworm bookworm-updates >"$work/base/etc/apt/sources.list"
   echo 'deb http://deb.debian.org/debian-security bookworm-security main' >>"$work/base/etc/apt/sources.list"
   # Up to date, as a machine freshly installed today would be, with no package lists left.
   chroot "$work/base" sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get -y -q upgrade &&
                              apt-get clean && rm -rf /var/lib/apt/lists/*' >>"$work/debootstrap.log" 2>&1 ||
-    fail "the fresh system could not be brought up to date; see $work/debootstrap.log"
+    fail "the fresh system could not be brought up to date; see $work/debootstrap.log."
   touch "$work/base/.complete"
 fi
 
@@ -43,19 +48,21 @@ Run() {
 
 start=$(date +%s.%N)
 if [ "$which" = run ]; then
-  StartXvfb
+  trap StopXvfb EXIT
+  StartXvfb || exit 1
   (Run env DISPLAY="$DISPLAY" bash -c 'cd /root/fern && exec bash scripts/run.sh') >"$log" 2>&1 </dev/null &
   runner=$!
   until xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1; do
-    kill -0 "$runner" 2>/dev/null || fail "scripts/run.sh ended without a window; see $log"
+    kill -0 "$runner" 2>/dev/null || fail "scripts/run.sh ended without a window; see $log."
     sleep 0.2
   done
   end=$(date +%s.%N)
-  [ "$(cat "/proc/$runner/comm")" = fern ] || fail "the window is not of the process run.sh started"
-  StopProcess "$runner"
+  [ "$(cat "/proc/$runner/comm")" = fern ] || fail "the window is not of the process run.sh started."
+  kill "$runner"
+  wait "$runner" || true
 else
   (CI=true Run bash -c 'cd /root/fern && exec bash scripts/test.sh') >"$log" 2>&1 </dev/null ||
-    fail "scripts/test.sh failed on the fresh system; see $log"
+    fail "scripts/test.sh failed on the fresh system; see $log."
   end=$(date +%s.%N)
 fi
 

@@ -10,9 +10,10 @@ if ! command -v valgrind >/dev/null; then
   exit 0
 fi
 
-# valgrind computes x87 extended precision in 64 bits, so the bit-exact orbit cannot hold under
-# it; everything else must.
-declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit')
+# valgrind computes x87 extended precision in 64 bits, so the bit-exact orbit and the tests that
+# tell extended values from doubles cannot hold under it; everything else must.
+declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit'
+  [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored')
 # The tests under an X server or Wine and the stress tests are not unit tests: they drive whole
 # programs for a while, which valgrind would slow down fifty-fold; the first and last run under
 # the sanitizers instead, and the Windows executable is not a Linux program at all.

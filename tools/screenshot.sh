@@ -8,40 +8,21 @@ cd "$(dirname "$0")/.."
 output=${1:-docs/screenshot.png}
 program=${FERN_PROGRAM:-build/bin/fern}
 [ -x "$program" ] || { echo "screenshot.sh: $program is missing; build first" >&2; exit 1; }
+source scripts/lib/xvfb.sh
 
 work=$(mktemp -d)
-xvfb_pid="" fern_pid=""
+fern_pid=""
 cleanup() {
-  for pid in $fern_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  if [ -n "$fern_pid" ]; then
+    kill "$fern_pid" 2>/dev/null || true
+    wait "$fern_pid" 2>/dev/null || true
+  fi
+  StopXvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A display number that no other X server holds, and -noreset so that the server outlives the
-# short-lived clients (xdotool, xwd) this script connects. The window opens at (1024, 17): the
-# screen is wide enough to hold it enlarged.
-for n in $(shuf -i 200-899 -n 40); do
-  [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
-  Xvfb ":${n}" -noreset -nolisten tcp -screen 0 1920x1080x24 >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    DISPLAY=":${n}" xdpyinfo >/dev/null 2>&1 && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if DISPLAY=":${n}" xdpyinfo >/dev/null 2>&1; then
-    export DISPLAY=":${n}"
-    break
-  fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || { echo "screenshot.sh: could not start Xvfb" >&2; exit 1; }
-
+StartXvfb
 "$program" &
 fern_pid=$!
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)

@@ -4,15 +4,13 @@
 
 #include <sys/resource.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <vector>
+
+#include "tests/harness/process.hpp"
 
 namespace bench {
 
@@ -29,20 +27,9 @@ inline double OwnCpuMs() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// User plus system time of another process, from /proc; 0 when it cannot be read.
+// User plus system time of another process; 0 when it cannot be read.
 inline double ProcessCpuMs(pid_t pid) {
-  if (pid <= 0) return 0;
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i >= 14) ticks += std::stod(field);
-  }
-  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return harness::ProcessorSeconds(pid).value_or(0) * 1e3;
 }
 
 inline double Median(std::vector<double> values) {

@@ -3,22 +3,22 @@
 
 #include <X11/Xlib.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/select.h>
-#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <vector>
 
 #include "bench/screen/bench_clock.hpp"
-
-extern char** environ;
+#include "tests/harness/process.hpp"
 
 namespace {
 
-// Waits for a MapNotify of any top-level window; false after `timeout_ms`.
-bool WaitForMap(Display* display, double timeout_ms) {
+// Waits for a MapNotify of any top-level window; false after `timeout_ms` or once `program` has
+// ended.
+bool WaitForMap(Display* display, harness::Process& program, double timeout_ms) {
   const double deadline = bench::NowMs() + timeout_ms;
   while (true) {
     while (XPending(display) > 0) {
@@ -27,7 +27,7 @@ bool WaitForMap(Display* display, double timeout_ms) {
       if (event.type == MapNotify) return true;
     }
     const double left = deadline - bench::NowMs();
-    if (left <= 0) return false;
+    if (left <= 0 || !program.Running()) return false;
     fd_set fds;
     FD_ZERO(&fds);
     FD_SET(ConnectionNumber(display), &fds);
@@ -55,17 +55,15 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     XSync(display, True);  // forget what earlier runs left behind
     const double start = bench::NowMs();
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[3], nullptr, nullptr, argv + 3, environ) != 0) {
-      std::fprintf(stderr, "map_timer: cannot start %s\n", argv[3]);
-      return 1;
-    }
-    const bool mapped = WaitForMap(display, 10'000);
+    harness::Process program({.command = {argv + 3, argv + argc},
+                              .output = {harness::Output::kInherited},
+                              .error = {harness::Output::kInherited}});
+    const bool mapped = WaitForMap(display, program, 10'000);
     const double elapsed = bench::NowMs() - start;
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    program.Signal(SIGTERM);
+    const harness::ProcessStatus status = program.WaitForExit(std::chrono::seconds(10));
     if (!mapped) {
-      std::fprintf(stderr, "map_timer: %s mapped no window\n", argv[3]);
+      std::cerr << "map_timer: " << argv[3] << " mapped no window (" << status << ").\n";
       return 1;
     }
     wall.push_back(elapsed);

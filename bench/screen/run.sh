@@ -7,32 +7,15 @@ set -euo pipefail
 bin=${1:-build/bin}
 rounds=${2:-5}
 
-server_pid=""
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; true; }
-trap cleanup EXIT
-
-# A display number nobody uses: never :0, never one with a lock or a socket.
-for _ in $(seq 1 100); do
-  n=$((200 + RANDOM % 700))
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -noreset -nolisten tcp -screen 0 1920x1080x24 >/dev/null 2>&1 &
-  server_pid=$!
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if kill -0 "$server_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then break; fi
-  server_pid=""
-done
-[ -n "$server_pid" ] || { echo "could not start Xvfb" >&2; exit 1; }
-export DISPLAY=":$n"
-sleep 0.2
+source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 
 results=$(mktemp)
+trap 'StopXvfb; rm -f "$results"' EXIT
+StartXvfb
+
 for _ in $(seq 1 "$rounds"); do
-  "$bin/bench_bare_xlib_press" 20 "$server_pid" >>"$results"
-  "$bin/bench_fern_press" 20 "$server_pid" >>"$results"
+  "$bin/bench_bare_xlib_press" 20 "$xvfb_pid" >>"$results"
+  "$bin/bench_fern_press" 20 "$xvfb_pid" >>"$results"
   "$bin/bench_map_timer" bare 10 "$bin/bench_bare_fltk_window" >>"$results"
   "$bin/bench_map_timer" fern 10 "$bin/fern" >>"$results"
 done
@@ -55,4 +38,3 @@ awk '
     printf "start-up, process start to window mapped (median of %d rounds of 10 starts):\n", ns
     printf "  bare FLTK window %.1f ms, fern %.1f ms, ratio %.2f (goal <= 1.5)\n", e, f, f / e
   }' "$results"
-rm -f "$results"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/backend.hpp"
 #include "platform/forms.hpp"
@@ -17,6 +18,24 @@
 struct TApplication::Native {};
 
 namespace {
+
+// A display name from the environment, quoted for a message: a display name is plain ASCII, so
+// every other byte (control characters, C1 raw or in UTF-8) is shown as \xHH rather than reaching
+// the terminal.
+std::string QuotedDisplayName(std::string_view name) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string quoted = "\"";
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    } else {
+      quoted += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+    }
+  }
+  return quoted + '"';
+}
 
 // FLTK's own fatal errors (a lost connection to the display, say) are reported as ours are.
 void FatalFromFltk(const char* format, ...) {
@@ -33,8 +52,8 @@ void FatalFromFltk(const char* format, ...) {
 // read, so the program ends at once with one sentence. Leaving by exit() would run destructors
 // that talk to the display again; Xlib would end the program anyway if this returned.
 int LostDisplay(Display* display) {
-  platform::ReportFatalError("lost the connection to the display \"" +
-                             std::string(DisplayString(display)) + "\".");
+  platform::ReportFatalError("lost the connection to the display " +
+                             QuotedDisplayName(DisplayString(display)) + ".");
   std::_Exit(EXIT_FAILURE);
 }
 
@@ -55,8 +74,9 @@ void TApplication::Initialize() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     const std::string name = XDisplayName(nullptr);
-    platform::ReportFatalError(name.empty() ? "cannot open display: DISPLAY is not set."
-                                            : "cannot open display \"" + name + "\".");
+    platform::ReportFatalError(name.empty()
+                                   ? "cannot open display: DISPLAY is not set."
+                                   : "cannot open display " + QuotedDisplayName(name) + ".");
     std::exit(EXIT_FAILURE);
   }
   fl_open_display(display);

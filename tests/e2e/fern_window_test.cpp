@@ -41,7 +41,8 @@ std::size_t CountOf(const Picture& picture, fern::Color color) {
 class FernWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fern_.emplace(FERN_EXECUTABLE, std::vector<std::string>{}, display_.Name());
+    fern_.emplace(harness::Launch{.command = {FERN_EXECUTABLE},
+                                  .environment = {"DISPLAY=" + display_.Name()}});
     const auto found = FindMappedWindow(X(), "Form1");
     ASSERT_TRUE(found) << "no window \"Form1\" was mapped; stderr: " << fern_->StandardError();
     window_ = *found;
@@ -63,9 +64,8 @@ class FernWindowTest : public ::testing::Test {
     return CountOf(p, kFormColor) == p.pixels.size();
   }
 
-  void Xdotool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "xdotool");
-    ASSERT_EQ(x_harness::Run(arguments, display_.Name()), 0);
+  void Xdotool(const std::vector<std::string>& arguments) {
+    x_harness::Xdotool(display_.Name(), arguments);
   }
 
   void ClickAt(int client_x, int client_y) {
@@ -92,7 +92,7 @@ class FernWindowTest : public ::testing::Test {
   void ClickButton() { ClickAt(kButtonX, kButtonY); }
 
   VirtualDisplay display_;
-  std::optional<Process> fern_;
+  std::optional<harness::Process> fern_;
   XID window_ = 0;
 };
 
@@ -163,7 +163,7 @@ TEST_F(FernWindowTest, MinimisingAndRestoringTheWindowErasesTheFern) {
 
 TEST_F(FernWindowTest, ClicksBesideTheButtonDrawNothing) {
   Enlarge();
-  const long ticks = fern_->CpuTicks();
+  const double processor = harness::ProcessorSeconds(fern_->Pid()).value();
   // Just left of the button, just below it, and on the paint box itself.
   ClickAt(286, kButtonY);
   ClickAt(kButtonX, 626);
@@ -171,7 +171,7 @@ TEST_F(FernWindowTest, ClicksBesideTheButtonDrawNothing) {
   ASSERT_TRUE(WaitUntilSettled(X(), *fern_, window_, kPaintBox));
   EXPECT_TRUE(ShowsOnlyTheFormColour(PaintBox()));
   // A drawing would have cost far more than a few ticks.
-  EXPECT_LT(fern_->CpuTicks() - ticks, 5);
+  EXPECT_LT(harness::ProcessorSeconds(fern_->Pid()).value() - processor, 0.05);
 }
 
 TEST_F(FernWindowTest, SpaceAndEnterPressTheFocusedButton) {
@@ -221,7 +221,8 @@ TEST_F(FernWindowTest, TheWindowIconCarriesTheSixImagesOfTheApplicationIcon) {
 
 TEST_F(FernWindowTest, ACloseRequestEndsTheProgramWithStatusZero) {
   RequestClose(X(), window_);
-  EXPECT_EQ(fern_->WaitForExit(), 0);
+  const harness::ProcessStatus status = fern_->WaitForExit();
+  EXPECT_TRUE(status.Exited(0)) << status;
   EXPECT_EQ(fern_->StandardError(), "");
 }
 
@@ -235,10 +236,11 @@ class StartupFailureTest : public ::testing::TestWithParam<StartupFailure> {};
 TEST_P(StartupFailureTest, FailsWithOneSentenceAndNoWindow) {
   VirtualDisplay display;
   MapWatch watch(display.X());
-  Process program(GetParam().program, {}, display.Name());
-  const std::optional<int> status = program.WaitForExit();
-  ASSERT_TRUE(status) << "still running";
-  EXPECT_NE(*status, 0);
+  harness::Process program(
+      {.command = {GetParam().program}, .environment = {"DISPLAY=" + display.Name()}});
+  const harness::ProcessStatus status = program.WaitForExit();
+  ASSERT_FALSE(status.Running());
+  EXPECT_FALSE(status.Exited(0)) << status;
   const std::string error = program.StandardError();
   EXPECT_EQ(error.rfind("fern: ", 0), 0u) << error;
   EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
@@ -256,15 +258,23 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(StartupWithoutDisplayTest, SaysSoAndFails) {
-  for (const std::string display : {"", ":1999"}) {
-    Process program(FERN_EXECUTABLE, {}, display);
-    const std::optional<int> status = program.WaitForExit();
-    ASSERT_TRUE(status);
-    EXPECT_NE(*status, 0);
+  // No DISPLAY at all, and one naming a server that is not there.
+  for (const std::string variable : {"DISPLAY", "DISPLAY=:1999"}) {
+    harness::Process program({.command = {FERN_EXECUTABLE}, .environment = {variable}});
+    const harness::ProcessStatus status = program.WaitForExit();
+    ASSERT_FALSE(status.Running());
+    EXPECT_FALSE(status.Exited(0)) << status;
     const std::string error = program.StandardError();
     EXPECT_EQ(error.rfind("fern: cannot open display", 0), 0u) << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
   }
+  // A display name is repeated with its control characters escaped, C1 in either form included.
+  harness::Process hostile({.command = {FERN_EXECUTABLE},
+                            .environment = {"DISPLAY=\x1b]0;x\x07:\xc2\x9b\x9b"
+                                            "9"}});
+  ASSERT_FALSE(hostile.WaitForExit().Running());
+  EXPECT_EQ(hostile.StandardError(),
+            "fern: cannot open display \"\\x1B]0;x\\x07:\\xC2\\x9B\\x9B9\".\n");
 }
 
 }  // namespace

@@ -15,15 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "child_process.hpp"
 #include "form/form_stream.hpp"
 #include "form/form_text.hpp"
+#include "tests/harness/process.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using fern_render_test::Finished;
-using fern_render_test::RunProgram;
+using harness::Finished;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -152,8 +151,8 @@ TEST_F(FormCompiler, FileCases) {
       ADD_FAILURE() << "the file is writable here; the case cannot show the refusal";
       continue;
     }
-    const Finished run =
-        RunProgram({{FORM_COMPILER_PATH, place(c.in), place(c.out)}, -1, c.unprivileged});
+    const Finished run = harness::Run({.command = {FORM_COMPILER_PATH, place(c.in), place(c.out)},
+                                       .unprivileged = c.unprivileged});
     if (c.unprivileged && run.Exited(126)) {
       std::cout << "skipped \"" << c.what << "\": an unprivileged user cannot run "
                 << FORM_COMPILER_PATH << " here\n";
@@ -163,7 +162,7 @@ TEST_F(FormCompiler, FileCases) {
     if (const auto at = message.find('@'); at != std::string::npos) {
       message.replace(at, 1, dir_.string());
     }
-    EXPECT_TRUE(run.Exited(c.status)) << "wait status " << run.wait_status;
+    EXPECT_TRUE(run.Exited(c.status)) << run;
     EXPECT_EQ(run.err, message);
     EXPECT_EQ(run.out, "");
 
@@ -181,7 +180,8 @@ TEST_F(FormCompiler, FileCases) {
 }
 
 TEST_F(FormCompiler, ADeviceIsRefusedAndLeftAsItIs) {
-  const Finished run = RunProgram({{FORM_COMPILER_PATH, FORM1_SOURCE_PATH, "/dev/null"}});
+  const Finished run =
+      harness::Run({.command = {FORM_COMPILER_PATH, FORM1_SOURCE_PATH, "/dev/null"}});
   EXPECT_TRUE(run.Exited(1));
   EXPECT_EQ(run.err, "form-compiler: cannot write /dev/null: it is not a regular file.\n");
   struct stat status {};
@@ -190,7 +190,7 @@ TEST_F(FormCompiler, ADeviceIsRefusedAndLeftAsItIs) {
 }
 
 TEST_F(FormCompiler, WrongArgumentsShowTheUsage) {
-  const Finished run = RunProgram({{FORM_COMPILER_PATH, FORM1_SOURCE_PATH}});
+  const Finished run = harness::Run({.command = {FORM_COMPILER_PATH, FORM1_SOURCE_PATH}});
   EXPECT_TRUE(run.Exited(2));
   EXPECT_EQ(run.err, "usage: form-compiler SOURCE STREAM\n");
 }

@@ -7,19 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "tests/fuzz/printable.hpp"
 #include "tools/fern-render/options.hpp"
-
-namespace {
-
-bool Printable(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace fern_render;

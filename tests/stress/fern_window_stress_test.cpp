@@ -14,7 +14,6 @@
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
 #include "platform/tick_count.hpp"
-#include "process_status.hpp"
 #include "tests/x_harness/seed_of_picture.hpp"
 #include "tests/x_harness/x_session.hpp"
 #include "x_proxy.hpp"
@@ -40,7 +39,8 @@ class FernWindowStress : public ::testing::Test {
  protected:
   void SetUp() override {
     proxy_.emplace(display_.Name());
-    fern_.emplace(FERN_EXECUTABLE, std::vector<std::string>{}, proxy_->Name());
+    fern_.emplace(harness::Launch{.command = {FERN_EXECUTABLE},
+                                  .environment = {"DISPLAY=" + proxy_->Name()}});
     const auto found = FindMappedWindow(X(), "Form1");
     ASSERT_TRUE(found) << "no window \"Form1\"; stderr: " << fern_->StandardError();
     window_ = *found;
@@ -48,9 +48,8 @@ class FernWindowStress : public ::testing::Test {
 
   Display* X() const { return display_.X(); }
 
-  void Xdotool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "xdotool");
-    ASSERT_EQ(x_harness::Run(arguments, display_.Name()), 0);
+  void Xdotool(const std::vector<std::string>& arguments) {
+    x_harness::Xdotool(display_.Name(), arguments);
   }
 
   // `clicks` clicks on the button, as fast as a person can.
@@ -110,7 +109,7 @@ class FernWindowStress : public ::testing::Test {
 
   VirtualDisplay display_;
   std::optional<XProxy> proxy_;
-  std::optional<Process> fern_;
+  std::optional<harness::Process> fern_;
   XID window_ = 0;
 };
 
@@ -133,7 +132,7 @@ TEST_F(FernWindowStress, AHundredPressesAreAllHandledAndMemoryStaysPut) {
   // send more than n - 1 drawings and less than n + 1 even at n = 90.
   ASSERT_LT(largest - smallest, 4096u) << "drawings differ in size";
   const std::uint64_t kSlack = 4096;
-  const std::uint64_t resident_after_10 = ResidentBytes(fern_->Pid()).value_or(0);
+  const std::uint64_t resident_after_10 = harness::ResidentBytes(fern_->Pid()).value_or(0);
   ASSERT_GT(resident_after_10, 0u);
 
   // Ninety more in threes, fast enough that the later clicks come while a drawing runs.
@@ -160,7 +159,7 @@ TEST_F(FernWindowStress, AHundredPressesAreAllHandledAndMemoryStaysPut) {
   EXPECT_GT(sent_during_a_drawing, 0) << "no click came while a drawing ran";
   EXPECT_TRUE(ShownSeed(last_group_tick)) << "the last picture is not one exact drawing";
 
-  const std::uint64_t resident_after_100 = ResidentBytes(fern_->Pid()).value_or(0);
+  const std::uint64_t resident_after_100 = harness::ResidentBytes(fern_->Pid()).value_or(0);
   EXPECT_LE(resident_after_100, resident_after_10 + kMiB)
       << "after 10 presses " << resident_after_10 << " bytes, after 100 " << resident_after_100;
   EXPECT_TRUE(fern_->Running());
@@ -181,7 +180,8 @@ TEST_F(FernWindowStress, ACloseRequestDuringADrawingLetsItFinishThenExitsWithZer
   RequestClose(X(), window_);
   const std::uint64_t at_request = proxy_->RequestBytes() - before;
   ASSERT_LT(at_request, 3 * drawing) << "the drawings were over before the request; no test";
-  EXPECT_EQ(fern_->WaitForExit(20s), 0);
+  const harness::ProcessStatus status = fern_->WaitForExit(20s);
+  EXPECT_TRUE(status.Exited(0)) << status;
   EXPECT_EQ(fern_->StandardError(), "");
   const std::uint64_t sent = proxy_->RequestBytes() - before;
   EXPECT_GE(sent + 3 * 4096, 3 * drawing)
@@ -196,11 +196,12 @@ TEST_F(FernWindowStress, TheServerDyingDuringADrawingEndsTheProgramWithOneSenten
   display_.KillServer();
   ASSERT_LT(at_death, 3 * kLeastBytesOfADrawing) << "the drawings were over; no test";
   const auto died = Clock::now();
-  const std::optional<int> status = fern_->WaitForExit(5s);
-  ASSERT_TRUE(status) << "still running " << fern_->CpuTicks() << " ticks after the server died";
+  const harness::ProcessStatus status = fern_->WaitForExit(5s);
+  ASSERT_FALSE(status.Running()) << "still running, "
+                                 << harness::ProcessorSeconds(fern_->Pid()).value_or(0)
+                                 << " s of processor time, after the server died";
   EXPECT_LT(Clock::now() - died, 5s);
-  EXPECT_NE(*status, 0);
-  EXPECT_LT(*status, 128) << "ended by signal " << *status - 128;
+  EXPECT_TRUE(status.Exited() && !status.Exited(0)) << status;
   const std::string error = fern_->StandardError();
   EXPECT_EQ(error.rfind("fern: ", 0), 0u) << error;
   EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;

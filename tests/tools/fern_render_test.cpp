@@ -6,27 +6,34 @@
 #include <png.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "child_process.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
 #include "png_file.hpp"
+#include "tests/harness/process.hpp"
 
 namespace fern_render_test {
 namespace {
 
 namespace fs = std::filesystem;
+using harness::Finished;
 
 const std::string kProgram = FERN_RENDER_PATH;
 
@@ -37,8 +44,13 @@ class FernRender : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     fs::permissions(dir_, fs::perms(0755));
+    // Signals that dump core are sent on purpose here; the dumps would only litter.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    umask(022);
   }
   void TearDown() override {
+    umount2(Path("small").c_str(), MNT_DETACH);
     for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
       if (entry.is_directory())
         fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
@@ -55,9 +67,26 @@ class FernRender : public ::testing::Test {
     return names;
   }
 
+  // Temporary files left anywhere below the test directory.
+  std::set<std::string> Leftovers() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (entry.path().filename().string().starts_with(".fern-render-")) {
+        names.insert(entry.path());
+      }
+    }
+    return names;
+  }
+
   static Finished Render(std::vector<std::string> args) {
     args.insert(args.begin(), kProgram);
-    return RunProgram({args});
+    return harness::Run({.command = args});
+  }
+
+  // Runs `script` in a shell in which "$0" "$@" is fern-render with `args`.
+  static Finished InShell(const std::string& script, std::vector<std::string> args) {
+    args.insert(args.begin(), {"/bin/sh", "-c", script, kProgram});
+    return harness::Run({.command = args});
   }
 
   fs::path dir_;
@@ -139,15 +168,118 @@ TEST_F(FernRender, WithoutASeedUsesTheTickCountAndSaysWhichSeed) {
   EXPECT_TRUE(png->rgb == PressedPicture(624, 592, std::stoul(seed), 2000));
 }
 
-TEST_F(FernRender, ReplacesAnExistingFileWithAnOrdinaryOne) {
-  const std::string file = Path("fern.png");
-  WriteFile(file, "an older picture");
-  const Finished run = Render({"--seed", "5", "--points", "100", "--output", file});
-  ASSERT_TRUE(run.Exited(0)) << run.err;
-  EXPECT_TRUE(ReadPng(file).has_value());
-  EXPECT_EQ(Entries(), std::set<std::string>{"fern.png"});
-  // Readable by others as any new file under umask 022, not private like a temporary file.
-  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644));
+// A small file system of its own at `path`, full after a few kilobytes. Needs the right to mount,
+// which root has; the mount lives in a namespace of this test process alone.
+bool MountSmallFileSystem(const std::string& path) {
+  fs::create_directory(path);
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("fern-render-test", path.c_str(), "tmpfs", 0, "size=16k") == 0;
+}
+
+TEST_F(FernRender, FileCasesLeaveThePictureOrTheOldFileAndNothingElse) {
+  const std::string kOld = "an older picture";
+  const bool root = geteuid() == 0;
+  const struct {
+    const char* name;
+    // Makes what the case starts from; false when it cannot here.
+    std::function<bool()> prepare;
+    std::string shell;   // run before fern-render, which "$0" "$@" starts
+    std::string output;  // within the test directory
+    std::uint64_t points;
+    int status;
+    std::string error;     // after "cannot write OUTPUT: ", or "" for none
+    std::string seed_out;  // what standard output shows
+    std::string holder;    // the file that holds the picture, or the kept old file on failure
+    fs::perms mode;
+  } cases[] = {
+      {"a new file", nullptr, "", "fern.png", 400000, 0, "", "seed 3\n", "fern.png",
+       fs::perms(0644)},
+      {"standard output closed", nullptr, "exec >&-;", "fern.png", 400000, 0, "", "", "fern.png",
+       fs::perms(0644)},
+      {"a private file replaced",
+       [&] {
+         WriteFile(Path("fern.png"), kOld);
+         fs::permissions(Path("fern.png"), fs::perms(0600));
+         return !root || chown(Path("fern.png").c_str(), 65534, 65534) == 0;
+       },
+       "", "fern.png", 400000, 0, "", "seed 3\n", "fern.png", fs::perms(0600)},
+      {"a link into another directory",
+       [&] {
+         fs::create_directory(Path("elsewhere"));
+         WriteFile(Path("elsewhere/real.png"), kOld);
+         fs::permissions(Path("elsewhere/real.png"), fs::perms(0640));
+         fs::create_symlink("elsewhere/real.png", Path("fern.png"));
+         return true;
+       },
+       "", "fern.png", 400000, 0, "", "seed 3\n", "elsewhere/real.png", fs::perms(0640)},
+      {"a link to a file still to be made",
+       [&] {
+         fs::create_directory(Path("elsewhere"));
+         fs::create_symlink(Path("elsewhere/new.png"), Path("fern.png"));
+         return true;
+       },
+       "", "fern.png", 400000, 0, "", "seed 3\n", "elsewhere/new.png", fs::perms(0644)},
+      {"the longest name", nullptr, "", std::string(251, 'f') + ".png", 400000, 0, "", "seed 3\n",
+       std::string(251, 'f') + ".png", fs::perms(0644)},
+      {"a full disk",
+       [&] {
+         if (!MountSmallFileSystem(Path("small"))) return false;
+         WriteFile(Path("small/fern.png"), kOld);
+         return true;
+       },
+       "", "small/fern.png", 400000, 1, "No space left on device", "seed 3\n", "small/fern.png",
+       fs::perms(0644)},
+      {"a file size limit",
+       [&] {
+         WriteFile(Path("fern.png"), kOld);
+         return true;
+       },
+       "ulimit -f 8;", "fern.png", 400000, 1, "File too large", "seed 3\n", "fern.png",
+       fs::perms(0644)},
+      // The hang-up comes while the picture is drawn: once the temporary file is there.
+      {"a hang-up ignored by the caller", nullptr,
+       "trap '' HUP; \"$0\" \"$@\" & until ls -A \"$(dirname \"$6\")\" | grep -q fern-render-; "
+       "do sleep 0.01; done; kill -HUP $!; wait $!; exit $?; ",
+       "fern.png", 20000000, 0, "", "seed 3\n", "fern.png", fs::perms(0644)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    umount2(Path("small").c_str(), MNT_DETACH);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    if (c.prepare && !c.prepare()) {
+      std::printf("skipped \"%s\": it cannot be set up here (a mount needs root).\n", c.name);
+      continue;
+    }
+    const std::string output = Path(c.output);
+    const Finished run =
+        InShell(c.shell + " exec \"$0\" \"$@\"",
+                {"--seed", "3", "--points", std::to_string(c.points), "--output", output});
+    EXPECT_TRUE(run.Exited(c.status)) << run << " " << run.err;
+    EXPECT_EQ(run.err, c.error.empty()
+                           ? ""
+                           : "fern-render: cannot write \"" + output + "\": " + c.error + ".\n");
+    EXPECT_EQ(run.out, c.seed_out);
+    EXPECT_EQ(Leftovers(), std::set<std::string>{});
+    const std::string holder = Path(c.holder);
+    EXPECT_EQ(fs::symlink_status(holder).permissions(), c.mode);
+    if (c.status != 0) {
+      EXPECT_EQ(ReadFile(holder), kOld);
+      continue;
+    }
+    const std::optional<PngFile> png = ReadPng(holder);
+    EXPECT_TRUE(png && png->rgb == PressedPicture(624, 592, 3, c.points)) << "not the picture";
+    if (holder != output) {
+      EXPECT_TRUE(fs::is_symlink(output)) << "the link itself was replaced";
+    }
+    struct stat written {};
+    EXPECT_EQ(stat(holder.c_str(), &written), 0);
+    if (root && std::string(c.name) == "a private file replaced") {
+      EXPECT_EQ(written.st_uid, 65534u);
+      EXPECT_EQ(written.st_gid, 65534u);
+    }
+  }
 }
 
 TEST_F(FernRender, HelpAndVersion) {
@@ -160,8 +292,52 @@ TEST_F(FernRender, HelpAndVersion) {
   }
   const Finished version = Render({"--version"});
   EXPECT_TRUE(version.Exited(0));
-  EXPECT_EQ(version.out, "fern-render " FERN_VERSION "\n");
+  EXPECT_EQ(version.out,
+            "fern-render " FERN_VERSION "\nLicense: MIT <https://opensource.org/license/mit>\n");
   EXPECT_EQ(help.err + version.err, "");
+}
+
+TEST_F(FernRender, AFailedWriteToStandardOutputIsAFailedRun) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--help"}, "cannot write standard output: No space left on device."},
+      {{"--version"}, "cannot write standard output: No space left on device."},
+      {{"--seed", "1", "--output", "fern.png"},
+       "cannot write the seed to standard output: No space left on device."},
+      {{"--seed", "1", "--output", "-"}, "cannot write standard output: No space left on device."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Finished run =
+        InShell("cd \"$(dirname \"$0\")\" && exec \"$0\" \"$@\" >/dev/full", c.args);
+    EXPECT_TRUE(run.Exited(1));
+    EXPECT_EQ(run.err.substr(run.err.find("fern-render: ")), "fern-render: " + c.message + "\n");
+  }
+}
+
+TEST_F(FernRender, WritesToStandardOutputAndOtherStreams) {
+  const std::vector<std::uint8_t> picture = PressedPicture(624, 592, 4, 400000);
+  for (const char* output : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(output);
+    const Finished run = Render({"--seed", "4", "--output", output});
+    EXPECT_TRUE(run.Exited(0)) << run.err;
+    EXPECT_EQ(run.err, "seed 4\n");
+    WriteFile(Path("out.png"), run.out);
+    const std::optional<PngFile> png = ReadPng(Path("out.png"));
+    EXPECT_TRUE(png && png->rgb == picture);
+    fs::remove(Path("out.png"));
+  }
+  const Finished into_null = Render({"--seed", "4", "--output", "/dev/null"});
+  EXPECT_TRUE(into_null.Exited(0)) << into_null.err;
+  EXPECT_EQ(into_null.out, "seed 4\n");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  const Finished closed = InShell("exec \"$0\" \"$@\" >&-", {"--seed", "4", "--output", "-"});
+  EXPECT_TRUE(closed.Exited(1));
+  EXPECT_EQ(closed.err, "fern-render: cannot write standard output: it is closed.\n");
+  EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(FernRender, BadInputIsOneSentenceStatusTwoAndNoFile) {
@@ -199,6 +375,12 @@ TEST_F(FernRender, BadInputIsOneSentenceStatusTwoAndNoFile) {
        "a picture of 16385 x 16384 pixels is over the limit of 268435456 pixels."},
       {{"--seed", "\x1b]0;owned\x07"},
        "--seed must be a whole number from 0 to 4294967295, not \"\\x1B]0;owned\\x07\"."},
+      {{"--seed",
+        "\x9b"
+        "2J\xc2\x9b"
+        "2J"},
+       "--seed must be a whole number from 0 to 4294967295, not \"\\x9B2J\\xC2\\x9B2J\"."},
+      {{"--", "--seed"}, "unexpected argument \"--seed\"; the file to write goes after --output."},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
@@ -220,6 +402,13 @@ TEST_F(FernRender, UnwritableOutputIsStatusOneAndLeavesNoFile) {
   fs::permissions(Path("locked"), fs::perms(0555));
   WriteFile(Path("read-only.png"), "keep me");
   fs::permissions(Path("read-only.png"), fs::perms(0444));
+  WriteFile(Path("a.png"), "a file");
+  const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", Path("socket").c_str());
+  ASSERT_EQ(bind(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(socket_fd);
   const std::set<std::string> before = Entries();
 
   const struct {
@@ -230,14 +419,17 @@ TEST_F(FernRender, UnwritableOutputIsStatusOneAndLeavesNoFile) {
       {Path("missing/fern.png"), false, "No such file or directory"},
       {Path("."), false, "is a directory"},
       {Path("locked/"), false, "is a directory"},
-      {"/dev/null", false, "it is not a regular file"},
+      {Path("newdir/"), false, "No such file or directory"},
+      {Path("a.png/"), false, "Not a directory"},
+      {Path(std::string(256, 'f')), false, "File name too long"},
+      {Path("socket"), false, "it is not a regular file, a pipe or a character device"},
       {Path("locked/fern.png"), true, "Permission denied"},
       {Path("read-only.png"), true, "Permission denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    const Finished run =
-        RunProgram({{kProgram, "--seed", "1", "--output", c.output}, -1, c.unprivileged});
+    const Finished run = harness::Run({.command = {kProgram, "--seed", "1", "--output", c.output},
+                                       .unprivileged = c.unprivileged});
     if (run.Exited(126)) GTEST_SKIP() << "an unprivileged user cannot reach " << kProgram;
     EXPECT_TRUE(run.Exited(1));
     EXPECT_EQ(run.err, "fern-render: cannot write \"" + c.output + "\": " + c.reason + ".\n");
@@ -246,40 +438,54 @@ TEST_F(FernRender, UnwritableOutputIsStatusOneAndLeavesNoFile) {
     EXPECT_TRUE(fs::is_empty(Path("locked")));
   }
   EXPECT_EQ(ReadFile(Path("read-only.png")), "keep me");
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-// Waits until the render has begun: its temporary file has appeared beside the target.
-bool WaitForTemporaryFile(const fs::path& dir, std::size_t entries_before) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+// Waits until the render's temporary file has appeared beside the target and holds at least
+// `bytes`: the render has begun, or with bytes > 0, its writing has.
+bool WaitForTemporaryFile(const fs::path& dir, std::uintmax_t bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
-    if (entries > entries_before) return true;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      std::error_code error;
+      if (e.path().filename().string().starts_with(".fern-render-") &&
+          fs::file_size(e.path(), error) >= bytes && !error) {
+        return true;
+      }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
 }
 
 TEST_F(FernRender, ASignalDuringARenderLeavesNoFileAndTheOldOneUntouched) {
+  // Drawing: more points than any test waits for. Writing: the widest picture, whose writing
+  // takes seconds, caught once its first bytes are out.
+  const std::vector<std::string> drawing = {"--points", "10000000000"};
+  const std::vector<std::string> writing = {"--width", "268435456", "--height",
+                                            "1",       "--points",  "0"};
   const struct {
     int signal_number;
     bool existing;
-  } cases[] = {{SIGINT, true}, {SIGTERM, true}, {SIGTERM, false}};
+    bool while_writing;
+  } cases[] = {{SIGINT, true, false},   {SIGTERM, true, false},  {SIGTERM, false, false},
+               {SIGHUP, false, false},  {SIGQUIT, true, false},  {SIGUSR1, false, false},
+               {SIGALRM, false, false}, {SIGXCPU, false, false}, {SIGPIPE, false, false},
+               {SIGINT, true, true},    {SIGTERM, false, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(strsignal(c.signal_number));
+    SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
+                 (c.while_writing ? " while writing" : " while drawing"));
     const std::string file = Path("fern.png");
     if (c.existing) WriteFile(file, "an older picture");
     const std::set<std::string> before = Entries();
-    const pid_t pid =
-        Start({{kProgram, "--seed", "1", "--points", "10000000000", "--output", file}});
-    ASSERT_TRUE(WaitForTemporaryFile(dir_, before.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    kill(pid, c.signal_number);
-    int status = 0;
-    ASSERT_TRUE(WaitFor(pid, 10, status)) << "the render did not stop";
-    const Finished stopped{status, "", ""};
-    EXPECT_TRUE(stopped.KilledBy(c.signal_number)) << status;
+    std::vector<std::string> args = {kProgram, "--seed", "1", "--output", file};
+    const auto& shape = c.while_writing ? writing : drawing;
+    args.insert(args.end(), shape.begin(), shape.end());
+    harness::Process render({.command = args});
+    ASSERT_TRUE(WaitForTemporaryFile(dir_, c.while_writing ? 1 : 0));
+    render.Signal(c.signal_number);
+    const harness::ProcessStatus stopped = render.WaitForExit(std::chrono::seconds(10));
+    ASSERT_FALSE(stopped.Running()) << "the render did not stop";
+    EXPECT_TRUE(stopped.KilledBy(c.signal_number)) << stopped;
     EXPECT_EQ(Entries(), before);
     if (c.existing) {
       EXPECT_EQ(ReadFile(file), "an older picture");
@@ -288,12 +494,25 @@ TEST_F(FernRender, ASignalDuringARenderLeavesNoFileAndTheOldOneUntouched) {
   }
 }
 
+TEST_F(FernRender, RunningOutOfMemoryIsStatusOneAndLeavesNoFile) {
+#ifdef FERN_SANITIZE
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#endif
+  // 128 MiB of address space: the program fits, the picture of 256 MiB does not.
+  const Finished run = InShell(
+      "ulimit -v 131072; exec \"$0\" \"$@\"",
+      {"--seed", "1", "--width", "16384", "--height", "16384", "--output", Path("fern.png")});
+  EXPECT_TRUE(run.Exited(1)) << run;
+  EXPECT_EQ(run.err, "fern-render: not enough memory for a picture of 16384 x 16384 pixels.\n");
+  EXPECT_TRUE(Entries().empty());
+}
+
 TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
   int terminal = -1, child_side = -1;
   ASSERT_EQ(openpty(&terminal, &child_side, nullptr, nullptr, nullptr), 0);
-  const pid_t pid =
-      Start({{kProgram, "--seed", "1", "--points", "10000000000", "--output", Path("fern.png")},
-             child_side});
+  harness::Process render({.command = {kProgram, "--seed", "1", "--points", "10000000000",
+                                       "--output", Path("fern.png")},
+                           .error = harness::Output::To(child_side)});
   close(child_side);
   std::string shown;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -307,9 +526,8 @@ TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
       shown.append(buffer, static_cast<std::size_t>(n));
     }
   }
-  kill(pid, SIGINT);
-  int status = 0;
-  EXPECT_TRUE(WaitFor(pid, 10, status));
+  render.Signal(SIGINT);
+  EXPECT_FALSE(render.WaitForExit(std::chrono::seconds(10)).Running());
   close(terminal);
   EXPECT_NE(shown.find("\rfern-render: drawing "), std::string::npos) << shown;
   EXPECT_NE(shown.find("% of 10000000000 points"), std::string::npos) << shown;

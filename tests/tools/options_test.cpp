@@ -59,11 +59,25 @@ TEST(ParseOptions, TheFirstOfHelpVersionOrAnErrorDecides) {
   EXPECT_TRUE(std::holds_alternative<UsageError>(Parse({"--seed", "x", "--version"})));
 }
 
-TEST(Quoted, EscapesWhatCouldDriveATerminal) {
-  EXPECT_EQ(Quoted("fern.png"), "\"fern.png\"");
-  EXPECT_EQ(Quoted("a\"b\\c"), "\"a\\\"b\\\\c\"");
-  EXPECT_EQ(Quoted("\x1b[2J\n\x7f"), "\"\\x1B[2J\\x0A\\x7F\"");
-  EXPECT_EQ(Quoted("f\xc3\xa9rn"), "\"f\xc3\xa9rn\"");
+TEST(ParseOptions, DoubleDashEndsTheOptions) {
+  const ParseResult standard_output = Parse({"--output", "-", "--"});
+  ASSERT_TRUE(std::holds_alternative<RenderOptions>(standard_output));
+  EXPECT_EQ(std::get<RenderOptions>(standard_output).output, "-");
+  const struct {
+    std::vector<std::string_view> args;
+    std::string message;
+  } cases[] = {
+      {{"--output", "f.png", "--", "--help"},
+       "unexpected argument \"--help\"; the file to write goes after --output."},
+      {{"--output", "f.png", "--", "--"},
+       "unexpected argument \"--\"; the file to write goes after --output."},
+      {{"--output", "--"}, "--output needs a value."},
+  };
+  for (const auto& c : cases) {
+    const ParseResult result = Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.message;
+    EXPECT_EQ(std::get<UsageError>(result).message, c.message);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "form/form_stream.hpp"
+#include "tests/harness/process.hpp"
 #include "tests/platform/designed_form1.hpp"
 
 namespace {
@@ -22,19 +22,13 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string Output(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-  pclose(pipe);
-  return text;
+std::string Output(const std::vector<std::string>& command) {
+  return harness::Run({.command = command}).out;
 }
 
 std::vector<std::uint8_t> Resource(const std::string& type, const std::string& name) {
-  const std::string text = Output(std::string(WRESTOOL_PATH) + " -x --raw --type=" + type +
-                                  " --name=" + name + " '" FERN_EXE "'");
+  const std::string text =
+      Output({WRESTOOL_PATH, "-x", "--raw", "--type=" + type, "--name=" + name, FERN_EXE});
   return {text.begin(), text.end()};
 }
 
@@ -55,7 +49,7 @@ TEST(Build, ExecutableIsA32BitWindowsGuiProgramNeedingOnlySystemDlls) {
   EXPECT_EQ(Le(exe, optional, 2), 0x010Bu) << "PE32, not PE32+";
   EXPECT_EQ(Le(exe, optional + 68, 2), 2u) << "Windows GUI subsystem";
 
-  const std::string imports = Output(std::string(OBJDUMP_PATH) + " -p '" FERN_EXE "'");
+  const std::string imports = Output({OBJDUMP_PATH, "-p", FERN_EXE});
   const std::set<std::string> system_dlls{"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll",
                                           "msvcrt.dll"};
   const std::regex dll_line(R"(DLL Name: (\S+))");
@@ -70,7 +64,7 @@ TEST(Build, ExecutableIsA32BitWindowsGuiProgramNeedingOnlySystemDlls) {
 }
 
 TEST(Build, CarriesTheLinuxFormStreamTheIconAndTheManifestAsWindowsResources) {
-  const std::string listing = Output(std::string(WRESTOOL_PATH) + " -l '" FERN_EXE "'");
+  const std::string listing = Output({WRESTOOL_PATH, "-l", FERN_EXE});
   EXPECT_NE(listing.find("--type=10 --name='TFORM1'"), std::string::npos) << listing;
   EXPECT_NE(listing.find("--type=14 --name='MAINICON'"), std::string::npos) << listing;
   EXPECT_NE(listing.find("--type=24 --name=1 "), std::string::npos) << listing;

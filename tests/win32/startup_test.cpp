@@ -92,8 +92,8 @@ TEST_F(Startup, MissingFormDescriptionIsReportedInABoxAndOnStandardErrorAndFails
           {"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 4)});
   Keys(session_->Display(), {"Return"});
   const auto status = program->WaitForExit(20s);
-  ASSERT_TRUE(status) << "the program did not end after the box was closed";
-  EXPECT_NE(*status, 0);
+  ASSERT_FALSE(status.Running()) << "the program did not end after the box was closed";
+  EXPECT_FALSE(status.Exited(0)) << status;
   // One line, ended the Windows way or the Unix way.
   const std::string error = program->StandardError();
   const std::string sentence = "fern-noform: Form resource \"TFORM1\" of class TForm1 not found.";

@@ -216,8 +216,7 @@ TEST_F(Window, HidingAndShowingTheWindowErasesTheFern) {
 TEST_F(Window, ClosingEndsTheProgramWithStatusZero) {
   Type({"alt+F4"});
   const auto status = program_->WaitForExit(30s);
-  ASSERT_TRUE(status) << "the program is still running";
-  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(status.Exited(0)) << status;
   EXPECT_FALSE(FindShownWindow(X(), "Form1"));
 }
 

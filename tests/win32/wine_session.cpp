@@ -17,25 +17,27 @@ Wine::~Wine() {
   RunTool(WINESERVER_PATH, {"-w"}, 20s);
 }
 
-std::vector<std::string> Wine::Environment() const {
-  return {
-      std::string("WINEPREFIX=") + WINE_PREFIX_DIR,
-      "WINEARCH=win32",
-      "WINEDEBUG=-all",
-      // No dialogs offering to install the .NET and HTML runtimes.
-      "WINEDLLOVERRIDES=mscoree,mshtml=",
-      // Menu texts and their keys as the tests type them.
-      "LC_ALL=C.UTF-8",
-      "LANG=C.UTF-8",
-  };
+harness::Launch Wine::InPrefix(const std::string& program,
+                               const std::vector<std::string>& args) const {
+  std::vector<std::string> command{program};
+  command.insert(command.end(), args.begin(), args.end());
+  return {.command = command,
+          .environment = {
+              "DISPLAY=" + display_,
+              std::string("WINEPREFIX=") + WINE_PREFIX_DIR,
+              "WINEARCH=win32",
+              "WINEDEBUG=-all",
+              // No dialogs offering to install the .NET and HTML runtimes.
+              "WINEDLLOVERRIDES=mscoree,mshtml=",
+              // Menu texts and their keys as the tests type them.
+              "LC_ALL=C.UTF-8",
+              "LANG=C.UTF-8",
+          }};
 }
 
-std::optional<int> Wine::RunTool(const std::string& tool, const std::vector<std::string>& args,
-                                 std::chrono::milliseconds timeout, std::string* error) {
-  Process process(tool, args, display_, Environment());
-  const auto status = process.WaitForExit(timeout);
-  if (error != nullptr) *error = process.StandardError();
-  return status;
+harness::Finished Wine::RunTool(const std::string& tool, const std::vector<std::string>& args,
+                                std::chrono::milliseconds timeout) {
+  return harness::Run(InPrefix(tool, args), timeout);
 }
 
 void Wine::EnsurePrefix() {
@@ -44,13 +46,12 @@ void Wine::EnsurePrefix() {
   const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT, 0644);
   flock(lock, LOCK_EX);
   if (!std::filesystem::exists(std::filesystem::path(WINE_PREFIX_DIR) / "system.reg")) {
-    std::string error;
-    const auto status = RunTool(WINEBOOT_PATH, {"-i"}, 240s, &error);
+    const harness::Finished boot = RunTool(WINEBOOT_PATH, {"-i"}, 240s);
     RunTool(WINESERVER_PATH, {"-w"}, 60s);
-    if (status != 0) {
+    if (!boot.Exited(0)) {
       flock(lock, LOCK_UN);
       close(lock);
-      throw std::runtime_error("wineboot failed: " + error);
+      throw std::runtime_error("wineboot failed: " + boot.err);
     }
   }
   flock(lock, LOCK_UN);
@@ -61,13 +62,12 @@ std::unique_ptr<Process> Wine::Start(const std::filesystem::path& exe,
                                      const std::vector<std::string>& args) {
   std::vector<std::string> arguments{exe.string()};
   arguments.insert(arguments.end(), args.begin(), args.end());
-  return std::make_unique<Process>(WINE_PATH, arguments, display_, Environment());
+  return std::make_unique<Process>(InPrefix(WINE_PATH, arguments));
 }
 
 std::string Wine::Run(const std::filesystem::path& exe, const std::vector<std::string>& args) {
   auto process = Start(exe, args);
-  const auto status = process->WaitForExit(60s);
-  if (status != 0) {
+  if (!process->WaitForExit(60s).Exited(0)) {
     throw std::runtime_error(exe.string() + " failed: " + process->StandardError());
   }
   return process->StandardOutput();

@@ -16,12 +16,12 @@
 namespace wine_test {
 
 using namespace std::chrono_literals;
+using harness::Process;
 using x_harness::Capture;
 using x_harness::ClientArea;
 using x_harness::FindMappedWindow;
 using x_harness::FindShownWindow;
 using x_harness::Picture;
-using x_harness::Process;
 using x_harness::Rect;
 using x_harness::VirtualDisplay;
 using x_harness::WaitForChange;
@@ -46,11 +46,11 @@ class Wine {
   std::uint32_t TickCount();
 
  private:
-  // Runs a program of Wine's own (wineboot, wineserver) in the prefix; its exit status, or
-  // nothing if it still runs after `timeout`.
-  std::optional<int> RunTool(const std::string& tool, const std::vector<std::string>& args,
-                             std::chrono::milliseconds timeout, std::string* error = nullptr);
-  std::vector<std::string> Environment() const;
+  // Runs a program of Wine's own (wineboot, wineserver) in the prefix to its end or `timeout`.
+  harness::Finished RunTool(const std::string& tool, const std::vector<std::string>& args,
+                            std::chrono::milliseconds timeout);
+  // The command line and environment of a program in the prefix, on the screen.
+  harness::Launch InPrefix(const std::string& program, const std::vector<std::string>& args) const;
   std::string display_;
 };
 

@@ -3,23 +3,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <string_view>
 #include <thread>
-
-extern char** environ;
 
 namespace x_harness {
 
@@ -36,94 +28,19 @@ int IgnoreVanishedWindow(Display*, XErrorEvent* error) {
   std::abort();
 }
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
-
-// The name part of a "NAME=value" entry.
-std::string_view NameOf(std::string_view entry) {
-  return entry.substr(0, entry.find('='));
-}
-
-// Starts `command` with DISPLAY set to `display` and `extra` ("NAME=value") put over the inherited
-// environment, standard input from /dev/null, standard output into `stdout_path` and standard
-// error into `stderr_path` (each /dev/null when empty).
-pid_t Spawn(const std::vector<std::string>& command, const std::string& display,
-            const std::vector<std::string>& extra, const std::string& stdout_path,
-            const std::string& stderr_path) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view name = NameOf(*entry);
-    const bool replaced =
-        name == "DISPLAY" ||
-        std::any_of(extra.begin(), extra.end(), [&](auto& e) { return NameOf(e) == name; });
-    if (!replaced) environment.emplace_back(*entry);
+// The reason Xvfb gives when it cannot start: the line after its "Fatal server error:".
+std::string FatalErrorOf(const std::string& log) {
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with("Fatal server error:") && std::getline(lines, line)) {
+      return line.starts_with("(EE) ") ? line.substr(5) : line;
+    }
   }
-  environment.insert(environment.end(), extra.begin(), extra.end());
-  if (!display.empty()) environment.push_back("DISPLAY=" + display);
-  std::vector<char*> argv;
-  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int null_fd = ::open("/dev/null", O_RDWR);
-    const auto output = [&](const std::string& path) {
-      return path.empty() ? null_fd : ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0600);
-    };
-    const int out_fd = output(stdout_path);
-    const int err_fd = output(stderr_path);
-    ::dup2(null_fd, 0);
-    ::dup2(out_fd, 1);
-    ::dup2(err_fd, 2);
-    ::setpgid(0, 0);
-    ::execve(argv[0], argv.data(), envp.data());
-    // Not found as given: look along PATH.
-    ::execvpe(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-int StatusOf(int wait_status) {
-  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
-  return -1;
-}
-
-std::string ProcStatField(pid_t pid, int field) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // Fields after the command name, which is in parentheses and may hold spaces.
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return {};
-  std::istringstream rest(text.substr(close + 2));
-  std::string value;
-  for (int i = 3; i <= field && rest >> value; ++i) {
-  }
-  return value;
+  return "it ended without saying why";
 }
 
 int ShiftOf(unsigned long mask) {
   return std::countr_zero(mask);
-}
-
-std::string TemporaryFile(const char* kind) {
-  std::string name = std::string("/tmp/fern-x-harness-") + kind + "-XXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) throw std::runtime_error("mkstemp failed");
-  ::close(fd);
-  return name;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -139,129 +56,55 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 VirtualDisplay::VirtualDisplay(int width, int height) {
   XSetErrorHandler(IgnoreVanishedWindow);
+  // With -displayfd the server itself takes the first display number nobody holds, and writes it
+  // there once it accepts clients. -noreset keeps it up between the clients a test connects and
+  // disconnects.
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  const unsigned start =
-      200 +
-      static_cast<unsigned>(::getpid() * 7919u + Clock::now().time_since_epoch().count()) % 700;
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const unsigned number = 200 + (start - 200 + attempt * 37) % 700;
-    if (Exists("/tmp/.X" + std::to_string(number) + "-lock") ||
-        Exists("/tmp/.X11-unix/X" + std::to_string(number))) {
-      continue;
-    }
-    const std::string name = std::string(":").append(std::to_string(number));
-    const pid_t server = Spawn(
-        {"Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0", screen}, "", {}, "", "");
-    bool ended = false;
-    Display* display = nullptr;
-    WaitUntil([&] {
-      int status = 0;
-      if (::waitpid(server, &status, WNOHANG) == server) return ended = true;
-      if (!Exists("/tmp/.X11-unix/X" + std::to_string(number))) return false;
-      display = XOpenDisplay(name.c_str());
-      return display != nullptr;
-    });
-    if (display != nullptr) {
-      name_ = name;
-      server_ = server;
-      display_ = display;
-      return;
-    }
-    if (!ended) {  // never came up: give up on this number
-      ::kill(server, SIGKILL);
-      ::waitpid(server, nullptr, 0);
-    }
+  server_.emplace(harness::Launch{.command = {"Xvfb", "-displayfd", "1", "-noreset", "-nolisten",
+                                              "tcp", "-screen", "0", screen}});
+  std::string number;
+  WaitUntil([&] {
+    const std::string written = server_->StandardOutput();
+    if (written.ends_with('\n')) number = written.substr(0, written.size() - 1);
+    return !number.empty() || !server_->Running();
+  });
+  if (number.empty()) {
+    throw std::runtime_error("Xvfb did not start: " + FatalErrorOf(server_->StandardError()));
   }
-  throw std::runtime_error("could not start Xvfb on any free display");
+  name_ = ":" + number;
+  display_ = XOpenDisplay(name_.c_str());
+  if (display_ == nullptr) throw std::runtime_error("cannot connect to the Xvfb on " + name_);
 }
 
 VirtualDisplay::~VirtualDisplay() {
   if (display_ != nullptr) XCloseDisplay(display_);
-  if (server_ > 0) {
-    ::kill(server_, SIGTERM);
-    if (!WaitUntil([&] { return ::waitpid(server_, nullptr, WNOHANG) == server_; }, 5s)) {
-      ::kill(server_, SIGKILL);
-      ::waitpid(server_, nullptr, 0);
-    }
+  if (server_) {
+    server_->Signal(SIGTERM);
+    server_->WaitForExit(5s);
   }
 }
 
 void VirtualDisplay::KillServer() {
   if (display_ != nullptr) XCloseDisplay(display_);
   display_ = nullptr;
-  if (server_ > 0) {
-    ::kill(server_, SIGKILL);
-    ::waitpid(server_, nullptr, 0);
-    // A killed server leaves its lock and socket behind, which would keep the number taken.
-    const std::string number = name_.substr(1);
-    ::unlink(("/tmp/.X" + number + "-lock").c_str());
-    ::unlink(("/tmp/.X11-unix/X" + number).c_str());
-  }
-  server_ = -1;
-}
-
-Process::Process(const std::string& path, const std::vector<std::string>& arguments,
-                 const std::string& display, const std::vector<std::string>& environment)
-    : stdout_path_(TemporaryFile("stdout")), stderr_path_(TemporaryFile("stderr")) {
-  std::vector<std::string> command{path};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  pid_ = Spawn(command, display, environment, stdout_path_, stderr_path_);
-}
-
-Process::~Process() {
-  Kill();
-  ::unlink(stdout_path_.c_str());
-  ::unlink(stderr_path_.c_str());
-}
-
-void Process::Kill() {
-  if (!Running()) return;
-  ::kill(pid_, SIGKILL);
-  int status = 0;
-  if (::waitpid(pid_, &status, 0) == pid_) status_ = StatusOf(status);
-}
-
-bool Process::Running() {
-  if (status_) return false;
-  int status = 0;
-  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-    status_ = StatusOf(status);
-    return false;
-  }
-  return true;
-}
-
-std::optional<int> Process::WaitForExit(std::chrono::milliseconds timeout) {
-  WaitUntil([&] { return !Running(); }, timeout);
-  return status_;
-}
-
-std::string Process::StandardOutput() const {
-  return ReadFile(stdout_path_);
-}
-
-std::string Process::StandardError() const {
-  return ReadFile(stderr_path_);
-}
-
-long Process::CpuTicks() const {
-  const std::string user = ProcStatField(pid_, 14);
-  const std::string system = ProcStatField(pid_, 15);
-  if (user.empty() || system.empty()) return -1;
-  return std::stol(user) + std::stol(system);
-}
-
-int Run(const std::vector<std::string>& command, const std::string& display) {
-  const pid_t pid = Spawn(command, display, {}, "", "");
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return StatusOf(status);
+  if (!server_) return;
+  server_->Kill();
+  server_.reset();
+  // A killed server leaves its lock and socket behind for the next one to clear.
+  const std::string number = name_.substr(1);
+  ::unlink(("/tmp/.X" + number + "-lock").c_str());
+  ::unlink(("/tmp/.X11-unix/X" + number).c_str());
 }
 
 void Xdotool(const std::string& display, const std::vector<std::string>& arguments) {
-  Process xdotool("xdotool", arguments, display);
-  if (xdotool.WaitForExit(20s) != 0) {
-    throw std::runtime_error("xdotool failed: " + xdotool.StandardError());
+  std::vector<std::string> command{"xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const harness::Finished run =
+      harness::Run({.command = command, .environment = {"DISPLAY=" + display}}, 20s);
+  if (!run.Exited(0)) {
+    std::ostringstream message;
+    message << "xdotool " << arguments.front() << " " << run << ": " << run.err;
+    throw std::runtime_error(message.str());
   }
 }
 
@@ -458,21 +301,21 @@ void RequestClose(Display* x, XID window) {
   XSync(x, False);
 }
 
-bool WaitUntilSettled(Display* x, const Process& process, XID window, Rect rect,
+bool WaitUntilSettled(Display* x, const harness::Process& process, XID window, Rect rect,
                       std::chrono::milliseconds timeout) {
   // Quiet means: no processor time used and no pixel changed over several samples in a row.
   std::optional<Picture> last_picture;
-  long last_ticks = -2;
+  double last_processor = -2;
   int quiet_samples = 0;
   const auto deadline = Clock::now() + timeout;
   while (Clock::now() < deadline) {
     std::this_thread::sleep_for(50ms);
-    const long ticks = process.CpuTicks();
+    const double processor = harness::ProcessorSeconds(process.Pid()).value_or(-1);
     Picture picture = Capture(x, window, rect);
-    const bool quiet = ticks == last_ticks && last_picture && picture == *last_picture;
+    const bool quiet = processor == last_processor && last_picture && picture == *last_picture;
     quiet_samples = quiet ? quiet_samples + 1 : 0;
     if (quiet_samples >= 3) return true;
-    last_ticks = ticks;
+    last_processor = processor;
     last_picture = std::move(picture);
   }
   return false;

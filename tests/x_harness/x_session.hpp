@@ -3,8 +3,6 @@
 // programs started on it, real input through xdotool, and the screen's pixels read back. Shared
 // by the window tests, the stress tests and the tests under Wine.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "fern/color.hpp"
+#include "tests/harness/process.hpp"
 
 typedef struct _XDisplay Display;
 typedef unsigned long XID;
@@ -27,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// An Xvfb on a display number that nobody else uses, 24-bit colour, killed on destruction.
+// An Xvfb on a display number that nobody else uses, 24-bit colour, ended on destruction.
 class VirtualDisplay {
  public:
   explicit VirtualDisplay(int width = 1920, int height = 1080);
@@ -35,49 +34,18 @@ class VirtualDisplay {
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-  const std::string& Name() const { return name_; }  // e.g. ":417"
-  pid_t ServerPid() const { return server_; }
+  const std::string& Name() const { return name_; }  // e.g. ":4"
   // The test's own connection.
   Display* X() const { return display_; }
   // Ends the server at once, as a crash would, after closing the test's own connection.
   void KillServer();
 
  private:
+  std::optional<harness::Process> server_;
   std::string name_;
-  pid_t server_ = -1;
   Display* display_ = nullptr;
 };
 
-// A process started on a display with its standard output and error collected; killed on
-// destruction if it is still running. `environment` ("NAME=value") is put over the inherited one.
-class Process {
- public:
-  Process(const std::string& path, const std::vector<std::string>& arguments,
-          const std::string& display, const std::vector<std::string>& environment = {});
-  ~Process();
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  pid_t Pid() const { return pid_; }
-  bool Running();
-  // The exit status once it ended within `timeout` (a signal counts as 128 + its number).
-  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  // Ends it at once, if it still runs, and reaps it.
-  void Kill();
-  std::string StandardOutput() const;
-  std::string StandardError() const;
-  // Processor time the process has used so far, in clock ticks.
-  long CpuTicks() const;
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-  std::string stdout_path_;
-  std::string stderr_path_;
-};
-
-// Runs a command to its end (e.g. xdotool) on `display`; its exit status.
-int Run(const std::vector<std::string>& command, const std::string& display);
 // Real input through the XTest extension: runs xdotool with `arguments` on `display`, and throws
 // with what it wrote when it fails.
 void Xdotool(const std::string& display, const std::vector<std::string>& arguments);
@@ -140,7 +108,7 @@ void RequestClose(Display* x, XID window);  // WM_DELETE_WINDOW
 
 // Waits until the process has stopped working and `rect` of the window no longer changes.
 // False when that did not happen within the timeout.
-bool WaitUntilSettled(Display* x, const Process& process, XID window, Rect rect,
+bool WaitUntilSettled(Display* x, const harness::Process& process, XID window, Rect rect,
                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 }  // namespace x_harness

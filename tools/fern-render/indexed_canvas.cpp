@@ -1,6 +1,7 @@
 #include "tools/fern-render/indexed_canvas.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace fern_render {
@@ -31,6 +32,24 @@ void IndexedCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, 
   for (std::int32_t y = top; y < bottom; ++y) {
     auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_;
     std::fill(row + left, row + right, index);
+  }
+}
+
+IndexedCanvasRows::IndexedCanvasRows(const IndexedCanvas& canvas) : canvas_(canvas) {
+  for (std::size_t i = 0; i < 256; ++i) {
+    const fern::Color c = canvas.Palette()[i];
+    rgb_[i][0] = fern::RedOf(c);
+    rgb_[i][1] = fern::GreenOf(c);
+    rgb_[i][2] = fern::BlueOf(c);
+  }
+}
+
+void IndexedCanvasRows::ReadRgb(std::int32_t y, std::int32_t x, std::int32_t count,
+                                std::uint8_t* out) const {
+  for (const PaletteIndex index :
+       canvas_.Row(y).subspan(static_cast<std::size_t>(x), static_cast<std::size_t>(count))) {
+    std::memcpy(out, rgb_[static_cast<std::uint8_t>(index)], 3);
+    out += 3;
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "fern/color.hpp"
 #include "fern/memory_canvas.hpp"
+#include "tools/fern-render/rgb_rows.hpp"
 
 namespace fern_render {
 
@@ -74,6 +75,20 @@ class IndexedCanvas {
   std::size_t palette_size_ = 0;
   fern::Color last_color_ = 0;
   PaletteIndex last_index_{};
+};
+
+// A canvas's pixels as RGB rows, for writing; the canvas must outlive it and not change meanwhile.
+class IndexedCanvasRows final : public RgbRows {
+ public:
+  explicit IndexedCanvasRows(const IndexedCanvas& canvas);
+  std::int32_t Width() const override { return canvas_.Width(); }
+  std::int32_t Height() const override { return canvas_.Height(); }
+  void ReadRgb(std::int32_t y, std::int32_t x, std::int32_t count,
+               std::uint8_t* out) const override;
+
+ private:
+  const IndexedCanvas& canvas_;
+  std::uint8_t rgb_[256][3];
 };
 
 }  // namespace fern_render

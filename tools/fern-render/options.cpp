@@ -1,7 +1,8 @@
 #include "tools/fern-render/options.hpp"
 
 #include <charconv>
-#include <cstdio>
+
+#include "tools/fern-render/quoted.hpp"
 
 namespace fern_render {
 
@@ -48,32 +49,21 @@ UsageError NotANumber(std::string_view option, std::uint64_t low, std::uint64_t 
 
 }  // namespace
 
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      out += escape;
-    } else {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 ParseResult ParseOptions(std::span<const std::string_view> args) {
   RenderOptions options;
   bool seen[std::size(kOptions)] = {};
+  bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    if (arg == "--" && !options_ended) {
+      options_ended = true;
+      continue;
+    }
     const std::size_t equals = arg.find('=');
-    const bool long_option = arg.starts_with("--") && arg.size() > 2;
+    const bool long_option = !options_ended && arg.starts_with("--") && arg.size() > 2;
     const OptionName* option = long_option ? Find(arg.substr(0, equals)) : nullptr;
     if (option == nullptr) {
-      if (arg.starts_with("-") && arg != "-") {
+      if (!options_ended && arg.starts_with("-") && arg != "-") {
         return UsageError{"unrecognised option " + Quoted(arg.substr(0, equals)) + "."};
       }
       return UsageError{"unexpected argument " + Quoted(arg) +
@@ -151,13 +141,15 @@ Draw the fern as one press of the button draws it, and write the picture to FILE
   --width W      width of the picture in pixels (default 624)
   --height H     height of the picture in pixels (default 592)
   --points N     number of points to plot, 0 to 10000000000 (default 400000)
-  --output FILE  the PNG file to write; it is replaced only once complete
+  --output FILE  the PNG file to write; it is replaced only once complete;
+                 - writes it to standard output
   --help         display this help and exit
   --version      output version information and exit
 
 Width times height may be at most 268435456 pixels. The seed used is printed on
-standard output and stored in the picture with its size and number of points, so
-that the same picture can be made again.
+standard output (on standard error when the picture goes there) and stored in the
+picture with its size and number of points, so that the same picture can be made
+again. A symbolic link at FILE is written through to its target.
 
 Exit status: 0 if the picture was written, 1 if FILE could not be written,
 2 if the command line is wrong.

@@ -19,7 +19,7 @@ struct RenderOptions {
   std::int32_t width = 624;
   std::int32_t height = 592;
   std::uint64_t points = 400'000;
-  std::string output;
+  std::string output;  // "-": standard output
   friend bool operator==(const RenderOptions&, const RenderOptions&) = default;
 };
 
@@ -32,14 +32,10 @@ struct UsageError {
 using ParseResult = std::variant<RenderOptions, ShowHelp, ShowVersion, UsageError>;
 
 // Options are read in order; the first error, --help or --version decides the result. A value
-// follows its option as the next argument or after "=".
+// follows its option as the next argument or after "="; "--" ends the options.
 ParseResult ParseOptions(std::span<const std::string_view> args);
 
 // The usage text printed by --help.
 std::string_view HelpText();
-
-// `text` in double quotes, with control characters escaped so that a message cannot drive the
-// terminal that shows it.
-std::string Quoted(std::string_view text);
 
 }  // namespace fern_render

@@ -1,98 +1,149 @@
 #include "tools/fern-render/png_writer.hpp"
 
-#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
 
-#include <csetjmp>
-#include <cstdint>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
 
 namespace fern_render {
 
 namespace {
 
-struct ErrorState {
-  std::jmp_buf jump;
-  char message[200];
+// Large enough that system calls and calls into zlib cost nothing next to compressing, small
+// enough not to count against the picture's memory.
+constexpr std::size_t kPieceBytes = 256 * 1024;
+
+class PngStream {
+ public:
+  explicit PngStream(int fd) : fd_(fd) {}
+
+  bool ok() const { return error_ == 0; }
+  int error() const { return error_; }
+
+  void Chunk(std::string_view type, std::string_view data) {
+    std::uint8_t head[8];
+    PutBigEndian(head, static_cast<std::uint32_t>(data.size()));
+    std::memcpy(head + 4, type.data(), 4);
+    uLong crc = crc32(0, head + 4, 4);
+    // zlib takes a null pointer, as an empty view may have, to ask for the initial value.
+    if (!data.empty()) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
+    std::uint8_t tail[4];
+    PutBigEndian(tail, static_cast<std::uint32_t>(crc));
+    Write(head, sizeof head);
+    Write(data.data(), data.size());
+    Write(tail, sizeof tail);
+  }
+
+  void Write(const void* bytes, std::size_t size) {
+    const auto* at = static_cast<const char*>(bytes);
+    while (size > 0 && ok()) {
+      const ssize_t n = write(fd_, at, size);
+      if (n < 0) {
+        if (errno != EINTR) error_ = errno;
+        continue;
+      }
+      at += n;
+      size -= static_cast<std::size_t>(n);
+    }
+  }
+
+  static void PutBigEndian(std::uint8_t* out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+  }
+
+ private:
+  int fd_;
+  int error_ = 0;
 };
 
-void OnError(png_structp png, png_const_charp message) {
-  auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
-  std::snprintf(state->message, sizeof state->message, "%s", message);
-  std::longjmp(state->jump, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
-
-// Everything between setjmp and a longjmp out of libpng is plain data owned by the caller, so the
-// jump skips no destructor.
-bool WriteRows(png_structp png, png_infop info, ErrorState& state, std::FILE* file,
-               const IndexedCanvas& canvas, std::vector<png_text>& texts, png_bytep row,
-               const std::function<bool(std::int32_t)>& keep_going, bool& stopped) {
-  if (setjmp(state.jump)) return false;
-  png_init_io(png, file);
-  // libpng refuses rows wider or pictures taller than a million pixels unless told otherwise.
-  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-  const auto width = static_cast<png_uint_32>(canvas.Width());
-  const auto height = static_cast<png_uint_32>(canvas.Height());
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Unfiltered rows compress this sparse picture better than the adaptive filters, in less time,
-  // and spare libpng's extra row buffers, which matter for very wide pictures.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
-  png_write_info(png, info);
-
-  std::uint8_t rgb[256][3];
-  for (std::size_t i = 0; i < 256; ++i) {
-    const fern::Color c = canvas.Palette()[i];
-    rgb[i][0] = fern::RedOf(c);
-    rgb[i][1] = fern::GreenOf(c);
-    rgb[i][2] = fern::BlueOf(c);
+// The picture's rows, each with the filter byte "none" in front, compressed into IDAT chunks.
+class ImageData {
+ public:
+  explicit ImageData(PngStream& out) : out_(out), compressed_(new char[kPieceBytes]) {
+    const int status =
+        deflateInit2(&zlib_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();
+    SetOutput();
   }
-  for (std::int32_t y = 0; y < canvas.Height(); ++y) {
-    if (!keep_going(y)) {
-      stopped = true;
-      return false;
+  ~ImageData() { deflateEnd(&zlib_); }
+  ImageData(const ImageData&) = delete;
+  ImageData& operator=(const ImageData&) = delete;
+
+  void Compress(const std::uint8_t* bytes, std::size_t size, int flush) {
+    zlib_.next_in = const_cast<Bytef*>(bytes);
+    zlib_.avail_in = static_cast<uInt>(size);
+    for (;;) {
+      const int status = deflate(&zlib_, flush);
+      if (status == Z_MEM_ERROR) throw std::bad_alloc();
+      if (zlib_.avail_out == 0) {
+        Emit();
+        continue;
+      }
+      if (flush == Z_NO_FLUSH ? zlib_.avail_in == 0 : status == Z_STREAM_END) break;
     }
-    png_bytep out = row;
-    for (const PaletteIndex index : canvas.Row(y)) {
-      std::memcpy(out, rgb[static_cast<std::uint8_t>(index)], 3);
-      out += 3;
-    }
-    png_write_row(png, row);
+    if (flush == Z_FINISH) Emit();
   }
-  png_write_end(png, info);
-  return true;
-}
+
+ private:
+  void SetOutput() {
+    zlib_.next_out = reinterpret_cast<Bytef*>(compressed_.get());
+    zlib_.avail_out = static_cast<uInt>(kPieceBytes);
+  }
+  void Emit() {
+    const std::size_t size = kPieceBytes - zlib_.avail_out;
+    if (size > 0) out_.Chunk("IDAT", {compressed_.get(), size});
+    SetOutput();
+  }
+
+  PngStream& out_;
+  std::unique_ptr<char[]> compressed_;
+  z_stream zlib_{};
+};
 
 }  // namespace
 
-std::string WritePng(std::FILE* file, const IndexedCanvas& canvas,
-                     const std::vector<PngText>& texts,
-                     const std::function<bool(std::int32_t)>& keep_going) {
-  ErrorState state{};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
-  if (png == nullptr) return "cannot start the PNG encoder.";
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return "cannot start the PNG encoder.";
+std::string WritePng(int fd, const RgbRows& picture, const std::vector<PngText>& texts,
+                     const std::function<void(std::uint64_t)>& progress) {
+  PngStream out(fd);
+  out.Write("\x89PNG\r\n\x1a\n", 8);
+  const auto width = static_cast<std::uint32_t>(picture.Width());
+  const auto height = static_cast<std::uint32_t>(picture.Height());
+  std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, /*RGB*/ 2, 0, 0, /*not interlaced*/ 0};
+  PngStream::PutBigEndian(header, width);
+  PngStream::PutBigEndian(header + 4, height);
+  out.Chunk("IHDR", {reinterpret_cast<const char*>(header), sizeof header});
+  for (const PngText& t : texts) out.Chunk("tEXt", t.keyword + '\0' + t.text);
+
+  // Whole rows while they fit in a piece, and a wide row in several pieces.
+  const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[kPieceBytes]);
+  constexpr std::size_t kMaxPixels = (kPieceBytes - 1) / 3;
+  ImageData data(out);
+  std::size_t used = 0;
+  for (std::int32_t y = 0; y < picture.Height() && out.ok(); ++y) {
+    piece[used++] = 0;
+    for (std::int32_t x = 0; x < picture.Width();) {
+      const auto room = static_cast<std::int32_t>(std::min((kPieceBytes - used) / 3, kMaxPixels));
+      const std::int32_t count = std::min(picture.Width() - x, room);
+      picture.ReadRgb(y, x, count, piece.get() + used);
+      used += static_cast<std::size_t>(count) * 3;
+      x += count;
+      if (kPieceBytes - used < 4) {
+        data.Compress(piece.get(), used, Z_NO_FLUSH);
+        used = 0;
+        progress(static_cast<std::uint64_t>(x == picture.Width() ? y + 1 : y));
+      }
+    }
   }
-  std::vector<png_text> chunks(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
-    chunks[i].key = const_cast<char*>(texts[i].keyword.c_str());
-    chunks[i].text = const_cast<char*>(texts[i].text.c_str());
-    chunks[i].text_length = texts[i].text.size();
-  }
-  std::vector<png_byte> row(static_cast<std::size_t>(canvas.Width()) * 3);
-  bool stopped = false;
-  const bool written =
-      WriteRows(png, info, state, file, canvas, chunks, row.data(), keep_going, stopped);
-  png_destroy_write_struct(&png, &info);
-  if (written) return {};
-  if (stopped) return "interrupted.";
-  return std::string("the PNG encoder failed: ") + state.message + ".";
+  data.Compress(piece.get(), used, Z_FINISH);
+  out.Chunk("IEND", {});
+  if (!out.ok()) return std::strerror(out.error());
+  progress(height);
+  return {};
 }
 
 }  // namespace fern_render

@@ -1,14 +1,14 @@
 #pragma once
-// Writes an indexed canvas as an 8-bit RGB PNG, with text chunks, to an open file. No time stamp
-// is stored, so the same picture always gives the same bytes.
+// Writes a picture as an 8-bit RGB PNG, with text chunks, to a file descriptor, holding only a
+// bounded piece of it at a time. No time stamp is stored, so the same picture always gives the
+// same bytes.
 
-#include <cstdio>
+#include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "tools/fern-render/indexed_canvas.hpp"
+#include "tools/fern-render/rgb_rows.hpp"
 
 namespace fern_render {
 
@@ -17,11 +17,10 @@ struct PngText {
   std::string text;
 };
 
-// Returns an empty string on success, otherwise one sentence naming the failure. Before each row
-// it calls keep_going with the number of rows written so far, and stops, as a failure, once that
-// returns false.
-std::string WritePng(std::FILE* file, const IndexedCanvas& canvas,
-                     const std::vector<PngText>& texts,
-                     const std::function<bool(std::int32_t)>& keep_going);
+// Returns an empty string on success, otherwise why a write failed (strerror's text). Calls
+// `progress` with the number of whole rows written so far, every few hundred kilobytes. Throws
+// std::bad_alloc when memory runs out.
+std::string WritePng(int fd, const RgbRows& picture, const std::vector<PngText>& texts,
+                     const std::function<void(std::uint64_t)>& progress);
 
 }  // namespace fern_render

@@ -1,0 +1,253 @@
+#include "ifs/definition_file.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#if defined(__GLIBC__)
+#include <locale.h>
+#endif
+
+#include "ifs/error.hpp"
+#include "ifs/limits.hpp"
+#include "ifs/printable.hpp"
+
+namespace ifs {
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool EndsName(char c) {
+  return IsBlank(c) || IsControl(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == ';' ||
+         c == ',';
+}
+bool EndsNumber(char c) {
+  return IsBlank(c) || c == ',' || c == ';' || c == '{' || c == '}';
+}
+
+// Only the decimal forms: strtold would also take hexadecimal, infinities and NaNs.
+bool IsDecimalNumber(std::string_view token) {
+  std::size_t i = 0;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < token.size() && IsDigit(token[i])) ++i, ++digits;
+  if (i < token.size() && token[i] == '.') {
+    ++i;
+    while (i < token.size() && IsDigit(token[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    std::size_t exponent_digits = 0;
+    while (i < token.size() && IsDigit(token[i])) ++i, ++exponent_digits;
+    if (exponent_digits == 0) return false;
+  }
+  return i == token.size();
+}
+
+// The nearest extended value, whatever numeric locale the program has set.
+long double ReadDecimal(const std::string& token, bool& out_of_range) {
+  errno = 0;
+#if defined(__GLIBC__)
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  const long double value = strtold_l(token.c_str(), nullptr, c_locale);
+#else
+  const long double value = std::strtold(token.c_str(), nullptr);
+#endif
+  // An underflow still gives the nearest value (a subnormal or zero); only an overflow is lost.
+  out_of_range = errno == ERANGE && std::fabs(value) > 1;
+  return value;
+}
+
+std::string Shown(std::string_view token) {
+  constexpr std::size_t kShownBytes = 40;
+  if (token.size() > kShownBytes) return Printable(token.substr(0, kShownBytes)) + "...";
+  return Printable(token);
+}
+
+class Parser {
+ public:
+  Parser(std::string_view text, std::string_view file_name)
+      : text_(text), file_name_(Printable(file_name)) {
+    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;  // a byte-order mark from an editor
+  }
+
+  std::vector<Entry> Entries() {
+    std::vector<Entry> entries;
+    for (SkipBlanks(); !AtEnd(); SkipBlanks()) {
+      if (entries.size() == kMaxEntries) {
+        Fail(line_, "the file has more than " + std::to_string(kMaxEntries) + " entries");
+      }
+      entries.push_back(NextEntry());
+    }
+    if (entries.empty()) Fail(line_, "expected an entry NAME { numbers }, found none");
+    return entries;
+  }
+
+ private:
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  char Peek() const { return text_[pos_]; }
+
+  [[noreturn]] void Fail(std::size_t line, const std::string& message) const {
+    throw Error(file_name_ + ":" + std::to_string(line) + ": " + message);
+  }
+
+  // Blanks and comments; with `commas`, commas too (they separate numbers).
+  void SkipBlanks(bool commas = false) {
+    while (!AtEnd()) {
+      const char c = Peek();
+      if (c == '\n') {
+        ++line_;
+        ++pos_;
+      } else if (IsBlank(c) || (commas && c == ',')) {
+        ++pos_;
+      } else if (c == ';') {
+        while (!AtEnd() && Peek() != '\n') ++pos_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::string_view Token(bool (*ends)(char)) {
+    const std::size_t start = pos_;
+    while (!AtEnd() && !ends(Peek())) ++pos_;
+    return text_.substr(start, pos_ - start);
+  }
+
+  std::string FoundHere() const {
+    if (AtEnd()) return "the end of the file";
+    std::size_t end = pos_ + 1;
+    while (end < text_.size() && !IsBlank(text_[end]) && end - pos_ < 40) ++end;
+    std::string found = "'";
+    found += Shown(text_.substr(pos_, end - pos_));
+    return found += "'";
+  }
+
+  Entry NextEntry() {
+    Entry entry;
+    const std::size_t start = pos_;
+    entry.line = line_;
+    const std::string_view name = Token(EndsName);
+    if (name.empty()) Fail(line_, "expected an entry name, found " + FoundHere());
+    if (name.size() > kMaxNameBytes) {
+      Fail(line_, "the entry name '" + Shown(name) + "' is longer than " +
+                      std::to_string(kMaxNameBytes) + " bytes");
+    }
+    entry.name = std::string(name);
+    const std::string quoted = "'" + entry.name + "'";
+    SkipBlanks();
+    entry.dimensions = Dimensions::k2D;
+    if (!AtEnd() && Peek() == '(') {
+      const std::string_view mark = text_.substr(pos_, 4);
+      if (mark.size() != 4 || (mark[1] != '3') || (mark[2] != 'd' && mark[2] != 'D') ||
+          mark[3] != ')') {
+        Fail(line_,
+             "expected '(3D)' or '{' after the entry name " + quoted + ", found " + FoundHere());
+      }
+      entry.dimensions = Dimensions::k3D;
+      pos_ += 4;
+      SkipBlanks();
+    }
+    if (AtEnd() || Peek() != '{') {
+      Fail(line_, "expected '{' after the entry name " + quoted + ", found " + FoundHere());
+    }
+    ++pos_;
+
+    const std::size_t per_map = NumbersPerMap(entry.dimensions);
+    std::vector<long double> numbers;
+    for (SkipBlanks(true); !AtEnd() && Peek() != '}'; SkipBlanks(true)) {
+      const std::size_t token_line = line_;
+      const std::string_view token = Token(EndsNumber);
+      if (token.empty()) Fail(line_, "expected a number or '}', found " + FoundHere());
+      bool out_of_range = false;
+      if (!IsDecimalNumber(token)) {
+        // A missing '}' shows as the next entry's name where a number should be.
+        SkipBlanks();
+        if (!AtEnd() && (Peek() == '{' || Peek() == '(')) {
+          Fail(entry.line, "the entry " + quoted + " is not closed: expected '}' before '" +
+                               Shown(token) + "' on line " + std::to_string(token_line));
+        }
+        Fail(token_line,
+             "expected a number in the entry " + quoted + ", found '" + Shown(token) + "'");
+      }
+      numbers.push_back(ReadDecimal(std::string(token), out_of_range));
+      if (out_of_range) {
+        Fail(token_line,
+             "the number '" + Shown(token) + "' in the entry " + quoted + " is out of range");
+      }
+      if (numbers.size() > kMaxMaps * per_map) {
+        Fail(entry.line,
+             "the entry " + quoted + " has more than " + std::to_string(kMaxMaps) + " maps");
+      }
+    }
+    if (AtEnd()) Fail(entry.line, "the entry " + quoted + " is not closed: expected '}'");
+    ++pos_;
+
+    const std::string per_map_text =
+        std::to_string(per_map) + (entry.dimensions == Dimensions::k2D
+                                       ? " (a b c d e f p)"
+                                       : " (3 x 3 matrix, translation, p)");
+    if (numbers.empty()) {
+      Fail(entry.line,
+           "the entry " + quoted + " is empty: expected maps of " + per_map_text + " numbers");
+    }
+    if (numbers.size() % per_map != 0) {
+      Fail(entry.line, "the entry " + quoted + " has " + std::to_string(numbers.size()) +
+                           " numbers: expected a multiple of " + per_map_text);
+    }
+    for (std::size_t i = 0; i < numbers.size(); i += per_map) {
+      entry.maps.push_back(MakeMap(entry.dimensions, &numbers[i]));
+    }
+    entry.source = std::string(text_.substr(start, pos_ - start));
+    return entry;
+  }
+
+  static AffineMap MakeMap(Dimensions dimensions, const long double* n) {
+    AffineMap map{};
+    if (dimensions == Dimensions::k2D) {
+      map.linear[0][0] = n[0];
+      map.linear[0][1] = n[1];
+      map.linear[1][0] = n[2];
+      map.linear[1][1] = n[3];
+      map.translation[0] = n[4];
+      map.translation[1] = n[5];
+      map.weight = n[6];
+    } else {
+      for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) map.linear[row][column] = n[row * 3 + column];
+        map.translation[row] = n[9 + row];
+      }
+      map.weight = n[12];
+    }
+    return map;
+  }
+
+  std::string_view text_;
+  std::string file_name_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+};
+
+}  // namespace
+
+std::vector<Entry> ParseDefinitionFile(std::string_view text, std::string_view file_name) {
+  if (text.size() > kMaxFileBytes) {
+    throw Error(Printable(file_name) + ": the file is larger than " +
+                std::to_string(kMaxFileBytes) + " bytes");
+  }
+  return Parser(text, file_name).Entries();
+}
+
+}  // namespace ifs

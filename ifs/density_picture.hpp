@@ -1,0 +1,55 @@
+#pragma once
+// The hits of a chain in the samples of a view: a count of 32 bits a sample that stops at its
+// largest value rather than wrap and, for a picture coloured by map, the colours of the hits of
+// each pixel (16 bytes a pixel).
+// A sink for Chain::Plot.
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "ifs/chain.hpp"
+#include "ifs/palette.hpp"
+#include "ifs/view.hpp"
+
+namespace ifs {
+
+// The sum of the colours of a pixel's hits. The sums hold the first kColorHits hits; later
+// ones, which a chain spreads like the earlier, no longer change the mean.
+struct ColorSum {
+  std::uint32_t hits, r, g, b;
+};
+inline constexpr std::uint32_t kColorHits = 1u << 24;  // 255 * 2^24 still fits 32 bits
+
+class DensityPicture {
+ public:
+  // Throws Error when coloured by map with more than kMaxColorPixels pixels.
+  DensityPicture(const View& view, bool color_by_map);
+
+  void operator()(Point p, std::size_t map) {
+    std::uint32_t column, row;
+    if (!view_.Locate(p, column, row)) return;
+    std::uint32_t& count = counts_[view_.Grid().SampleIndex(column, row)];
+    count += count != std::numeric_limits<std::uint32_t>::max();
+    if (!colors_.empty()) AddColor(colors_[view_.Grid().PixelIndex(column, row)], map);
+  }
+
+  const SampleGrid& Grid() const { return view_.Grid(); }
+  std::span<const std::uint32_t> Counts() const { return counts_; }
+  bool ColoredByMap() const { return !colors_.empty(); }
+  std::span<const ColorSum> Colors() const { return colors_; }  // a pixel each, or none
+
+ private:
+  static void AddColor(ColorSum& sum, std::size_t map) {
+    if (sum.hits == kColorHits) return;
+    const Rgb color = MapColor(map);
+    ++sum.hits, sum.r += color.r, sum.g += color.g, sum.b += color.b;
+  }
+
+  View view_;
+  std::vector<std::uint32_t> counts_;
+  std::vector<ColorSum> colors_;
+};
+
+}  // namespace ifs

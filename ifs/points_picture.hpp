@@ -1,0 +1,31 @@
+#pragma once
+// The samples a chain visits, one byte a sample, 1 for visited: the flat picture of the press.
+// A sink for Chain::Plot.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ifs/chain.hpp"
+#include "ifs/view.hpp"
+
+namespace ifs {
+
+class PointsPicture {
+ public:
+  explicit PointsPicture(const View& view) : view_(view), lit_(view.Grid().Samples(), 0) {}
+
+  void operator()(Point p, std::size_t) {
+    std::uint32_t column, row;
+    if (view_.Locate(p, column, row)) lit_[view_.Grid().SampleIndex(column, row)] = 1;
+  }
+
+  const SampleGrid& Grid() const { return view_.Grid(); }
+  std::span<const std::uint8_t> Lit() const { return lit_; }
+
+ private:
+  View view_;
+  std::vector<std::uint8_t> lit_;
+};
+
+}  // namespace ifs

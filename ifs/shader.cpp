@@ -1,0 +1,94 @@
+#include "ifs/shader.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ifs/error.hpp"
+
+namespace ifs {
+namespace {
+
+int CheckedDepth(int depth) {
+  if (depth != 8 && depth != 16) {
+    throw Error("a depth of " + std::to_string(depth) + " bits is neither 8 nor 16");
+  }
+  return depth;
+}
+
+template <class Count>
+std::uint32_t Largest(std::span<const Count> samples) {
+  return samples.empty() ? 0 : *std::ranges::max_element(samples);
+}
+
+}  // namespace
+
+Shader::Shader(const DensityPicture& picture, const Shading& shading)
+    : grid_(picture.Grid()),
+      shading_(shading),
+      samples_(picture.Counts()),
+      colors_(picture.Colors()),
+      brightness_(Largest(picture.Counts()), shading.gamma) {
+  CheckedDepth(shading.depth);
+}
+
+Shader::Shader(const PointsPicture& picture, const Shading& shading)
+    : grid_(picture.Grid()),
+      shading_(shading),
+      samples_(picture.Lit()),
+      brightness_(Largest(picture.Lit()), shading.gamma) {
+  CheckedDepth(shading.depth);
+}
+
+void Shader::Row(std::uint32_t y, std::span<std::uint8_t> out) const {
+  if (y >= Height() || out.size() < RowBytes()) {
+    throw Error("row " + std::to_string(y) + " is outside the picture or its buffer too small");
+  }
+  std::visit([&](auto samples) { ShadeRow(samples, y, out.data()); }, samples_);
+}
+
+void Shader::Put(std::uint8_t*& out, double value16) const {
+  const auto value = static_cast<std::uint32_t>(std::clamp(std::nearbyint(value16), 0.0, 65535.0));
+  if (shading_.depth == 16) {
+    *out++ = static_cast<std::uint8_t>(value >> 8);
+    *out++ = static_cast<std::uint8_t>(value & 0xFF);
+  } else {
+    *out++ = static_cast<std::uint8_t>((value + 128) / 257);
+  }
+}
+
+template <class Count>
+void Shader::ShadeRow(std::span<const Count> samples, std::uint32_t y, std::uint8_t* out) const {
+  const std::uint32_t k = grid_.Supersample();
+  const double per_pixel = static_cast<double>(k) * k;
+  const Rgb fg = shading_.color;
+  const Rgb bg = shading_.background;
+  for (std::uint32_t x = 0; x < Width(); ++x) {
+    // In a fixed order, so that the sum is the same on every run.
+    double sum = 0;
+    for (std::uint32_t row = y * k; row < (y + 1) * k; ++row) {
+      for (std::uint32_t column = x * k; column < (x + 1) * k; ++column) {
+        sum += brightness_(samples[grid_.SampleIndex(column, row)]);
+      }
+    }
+    const double brightness = sum / per_pixel;
+    double color[3] = {257.0 * fg.r, 257.0 * fg.g, 257.0 * fg.b};
+    if (!colors_.empty()) {
+      const ColorSum& hits = colors_[std::size_t{y} * Width() + x];
+      if (hits.hits > 0) {
+        color[0] = 257.0 * hits.r / hits.hits;
+        color[1] = 257.0 * hits.g / hits.hits;
+        color[2] = 257.0 * hits.b / hits.hits;
+      }
+    }
+    if (shading_.transparent) {
+      for (const double channel : color) Put(out, channel);
+      Put(out, 65535.0 * brightness);
+    } else {
+      const double back[3] = {257.0 * bg.r, 257.0 * bg.g, 257.0 * bg.b};
+      for (int c = 0; c < 3; ++c) Put(out, back[c] + (color[c] - back[c]) * brightness);
+    }
+  }
+}
+
+}  // namespace ifs

@@ -1,0 +1,57 @@
+#pragma once
+// The pixels of a picture, a row at a time, so that a writer can pull them in bounded pieces.
+// Each sample is shaded by its brightness in the colour over the background, and a pixel is the
+// mean of its samples: value = background + (colour - background) * mean brightness, in 16 bits
+// rounded half to even; an 8-bit value is the 16-bit one divided by 257, rounded.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <variant>
+
+#include "ifs/brightness.hpp"
+#include "ifs/density_picture.hpp"
+#include "ifs/points_picture.hpp"
+#include "ifs/rgb.hpp"
+
+namespace ifs {
+
+struct Shading {
+  Rgb color{0, 255, 150};
+  Rgb background{0, 0, 0};
+  bool transparent = false;  // RGBA: the colour, with alpha the mean brightness
+  int depth = 8;             // bits a channel: 8 or 16
+  double gamma = 2.2;        // of the density; a visited sample of a points picture is 1
+};
+
+// Reads the picture it was made from, which must outlive it.
+class Shader {
+ public:
+  // A density picture coloured by map takes each pixel's mean colour of its hits for the
+  // colour (the colour when it has none). Throws Error for a depth or gamma out of range.
+  Shader(const DensityPicture& picture, const Shading& shading);
+  Shader(const PointsPicture& picture, const Shading& shading);
+
+  std::uint32_t Width() const { return grid_.Width(); }
+  std::uint32_t Height() const { return grid_.Height(); }
+  int Channels() const { return shading_.transparent ? 4 : 3; }
+  int Depth() const { return shading_.depth; }
+  std::size_t RowBytes() const { return std::size_t{Width()} * Channels() * (Depth() / 8); }
+
+  // Row y, counted from the top, into the first RowBytes() bytes of `out`, laid out as PNG lays
+  // out a row: R G B (A) a pixel, 16-bit channels most significant byte first.
+  void Row(std::uint32_t y, std::span<std::uint8_t> out) const;
+
+ private:
+  template <class Count>
+  void ShadeRow(std::span<const Count> samples, std::uint32_t y, std::uint8_t* out) const;
+  void Put(std::uint8_t*& out, double value16) const;
+
+  SampleGrid grid_;
+  Shading shading_;
+  std::variant<std::span<const std::uint32_t>, std::span<const std::uint8_t>> samples_;
+  std::span<const ColorSum> colors_;
+  Brightness brightness_;
+};
+
+}  // namespace ifs

@@ -1,0 +1,51 @@
+#include "ifs/catalogue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ifs/definition_file.hpp"
+#include "ifs/error.hpp"
+
+namespace ifs {
+namespace {
+
+const std::vector<Entry> kEntries = ParseDefinitionFile(
+    "Fern { 1 0 0 1 0 0 0.5  0 0 0 0 0 0 0.5 }\n"
+    "pyramid (3D) { 1 0 0 0 1 0 0 0 1 0 0 0 1 }\n"
+    "fern { 0 0 0 0 0 0 1 }\n",
+    "t.ifs");
+
+std::string SelectionError(std::span<const Entry> entries, std::optional<std::string_view> name) {
+  try {
+    SelectEntry(entries, name, "t.ifs");
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(Catalogue, ListsNameMapsAndDimensionsByTabs) {
+  EXPECT_EQ(ListEntries(kEntries), "Fern\t2\t2D\npyramid\t1\t3D\nfern\t1\t2D\n");
+}
+
+TEST(Catalogue, SelectsByNameWithoutRegardToCase) {
+  EXPECT_EQ(&SelectEntry(kEntries, "PYRAMID", "t.ifs"), &kEntries[1]);
+  // Of two entries of the same name, the first.
+  EXPECT_EQ(&SelectEntry(kEntries, "fERN", "t.ifs"), &kEntries[0]);
+  // One entry needs no name.
+  EXPECT_EQ(&SelectEntry(std::span(kEntries).subspan(1, 1), std::nullopt, "t.ifs"), &kEntries[1]);
+}
+
+TEST(Catalogue, AMissingNameListsTheNames) {
+  EXPECT_EQ(SelectionError(kEntries, "dragon"),
+            "t.ifs has no entry named 'dragon'; its entries are: Fern, pyramid, fern");
+  EXPECT_EQ(SelectionError(kEntries, "fer"),
+            "t.ifs has no entry named 'fer'; its entries are: Fern, pyramid, fern");
+  EXPECT_EQ(SelectionError(kEntries, std::nullopt),
+            "t.ifs holds 3 entries, so one must be named: Fern, pyramid, fern");
+}
+
+}  // namespace
+}  // namespace ifs
