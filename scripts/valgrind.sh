@@ -12,8 +12,13 @@ fi
 
 # valgrind computes x87 extended precision in 64 bits, so the bit-exact orbit and the tests that
 # tell extended values from doubles cannot hold under it; everything else must.
+# Two of fern-render's whole-program tests cannot hold under it either: its allocator aborts where
+# a failed allocation would throw, and the file-case table drives a 20-million-point render and a
+# shell loop of small programs that valgrind, following every child, slows past the time-out. The
+# sanitizer build runs both.
 declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit'
-  [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored')
+  [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored'
+  [fern_render_tests]='-FernRender.RunningOutOfMemoryIsStatusOneAndLeavesNoFile:FernRender.FileCasesLeaveThePictureOrTheOldFileAndNothingElse')
 # The tests under an X server or Wine and the stress tests are not unit tests: they drive whole
 # programs for a while, which valgrind would slow down fifty-fold; the first and last run under
 # the sanitizers instead, and the Windows executable is not a Linux program at all.
