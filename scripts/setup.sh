@@ -5,12 +5,12 @@
 # line to run and stops.
 set -euo pipefail
 
-# The compiler and CMake, FLTK (whose CMake config will not load without its fluid program), Xlib
-# and libpng.
-run_packages=(build-essential cmake libfltk1.3-dev fluid libx11-dev libpng-dev)
+# The compiler and CMake, FLTK (whose CMake config will not load without its fluid program), Xlib,
+# libpng and zlib.
+run_packages=(build-essential cmake libfltk1.3-dev fluid libx11-dev libpng-dev zlib1g-dev)
 test_packages=(
   pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libxext-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxext-dev
   xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick
   g++-mingw-w64-i686 icoutils wine32:i386 wine
   clang libclang-rt-14-dev valgrind
