@@ -61,8 +61,8 @@ if [ "$which" = run ]; then
   kill "$runner"
   wait "$runner" || true
 else
-  (CI=true Run bash -c 'cd /root/fern && exec bash scripts/test.sh') >"$log" 2>&1 </dev/null ||
-    fail "scripts/test.sh failed on the fresh system; see $log."
+  status=0
+  (CI=true Run bash -c 'cd /root/fern && exec bash scripts/test.sh') >"$log" 2>&1 </dev/null || status=$?
   end=$(date +%s.%N)
 fi
 
@@ -70,3 +70,4 @@ echo "scripts/$which.sh on a fresh Debian 12, $(nproc) processors:"
 grep -E '^[0-9]+ upgraded, [0-9]+ newly installed|^Need to get|^After this operation' "$log" | sed 's/^/  /'
 printf '  %.0f s from start to %s\n' "$(echo "$end - $start" | bc)" \
   "$([ "$which" = run ] && echo 'the window mapped' || echo 'the end')"
+[ "${status:-0}" -eq 0 ] || fail "scripts/test.sh failed on the fresh system, with status $status; see $log."
