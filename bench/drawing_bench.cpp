@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fern/chain_set.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
 #include "tests/harness/process.hpp"
@@ -77,6 +78,31 @@ void BM_Floor(benchmark::State& state) {
   }
 }
 
+// The picture fern-render keeps, one byte a pixel, lit by the chains of a set: range(0) points in
+// range(1) chains, a lone chain's own computation on a second thread where range(2) is 1.
+void BM_Chains(benchmark::State& state) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+  std::uint8_t* const picture = pixels.data();
+  const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(kWidth, kHeight);
+  const auto chains = static_cast<std::uint32_t>(state.range(1));
+  const fern::ChainSet set{kSeed, static_cast<std::uint64_t>(state.range(0)), chains};
+  const fern::SideThread side_thread =
+      state.range(2) == 1 ? fern::SideThread::kAllowed : fern::SideThread::kNone;
+  for (auto _ : state) {
+    fern::DrawChains(
+        geometry, set, 0, chains,
+        [picture](fern::PixelPosition p) {
+          if (static_cast<std::uint32_t>(p.x) < static_cast<std::uint32_t>(kWidth) &&
+              static_cast<std::uint32_t>(p.y) < static_cast<std::uint32_t>(kHeight)) {
+            picture[static_cast<std::size_t>(p.y) * kWidth + static_cast<std::size_t>(p.x)] = 1;
+          }
+        },
+        [](std::uint64_t) { return true; }, side_thread);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 template <class Canvas>
 void BM_Draw(benchmark::State& state) {
   Canvas canvas(kWidth, kHeight);
@@ -109,6 +135,13 @@ void BM_FernRenderProcess(benchmark::State& state) {
 
 BENCHMARK(BM_Floor)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Arg(kRenderPoints)->MinTime(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chains)
+    ->Args({kRenderPoints, 1, 1})
+    ->Args({kRenderPoints, 1, 0})
+    ->Args({kRenderPoints, 64, 0})
+    ->MinTime(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw<fern::MemoryCanvas>)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw<fern_render::IndexedCanvas>)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FernRenderProcess)
@@ -147,7 +180,7 @@ void PrintRatio(const RatioReporter& reporter, const std::string& name, const st
   const double* base = TimeOf(reporter, floor);
   if (ours == nullptr || base == nullptr) return;
   const double ratio = *ours / *base;
-  std::printf("%-44s %5.3fx the floor (goal %.2fx)%s\n", name.c_str(), ratio, goal,
+  std::printf("%-44s %5.3fx %s (goal %.2fx)%s\n", name.c_str(), ratio, floor.c_str(), goal,
               ratio <= goal ? "" : "  MISSED");
 }
 
@@ -164,6 +197,10 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "BM_Draw<fern::MemoryCanvas>" + drawing, "BM_Floor" + drawing, 1.15);
   PrintRatio(reporter, "BM_Draw<fern_render::IndexedCanvas>" + drawing, "BM_Floor" + drawing, 1.15);
   PrintRatio(reporter, "BM_FernRenderProcess" + render, "BM_Floor" + render, 1.25);
+  PrintRatio(reporter, "BM_Chains" + render + "/1/1", "BM_Floor" + render, 0.35);
+  PrintRatio(reporter, "BM_Chains" + render + "/1/0", "BM_Floor" + render, 0.5);
+  PrintRatio(reporter, "BM_Chains" + render + "/64/0", "BM_Floor" + render, 0.25);
+  PrintRatio(reporter, "BM_Chains" + render + "/64/0", "BM_Chains" + render + "/1/0", 0.5);
   benchmark::Shutdown();
   return 0;
 }

@@ -2,13 +2,21 @@
 // What a press of the button draws, over any canvas: clear the paint box black, then plot the
 // points of the fern one pixel each, scaled to the paint box's size at the start of the drawing.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fern/color.hpp"
+#include "fern/fern_chain.hpp"
 #include "fern/fern_iteration.hpp"
-#include "fern/random_source.hpp"
 
 namespace fern {
 
@@ -47,11 +55,50 @@ struct DrawingGeometry {
   }
 
   PixelPosition PixelFor(FernPoint p) const {
-    const std::int64_t x = std::int64_t{center_column} + RoundHalfEven(scale * static_cast<long double>(p.x));
-    const std::int64_t y =
-        std::int64_t{h} - RoundHalfEven(scale * static_cast<long double>(p.y)) + 35;
-    return {static_cast<std::int32_t>(static_cast<std::uint64_t>(x)),
-            static_cast<std::int32_t>(static_cast<std::uint64_t>(y))};
+    // The 64-bit sums in unsigned arithmetic, which wraps where a product beyond the integers
+    // (rounded to the integer indefinite value) would overflow a signed sum; the low 32 bits are
+    // the same.
+    const std::uint64_t x =
+        static_cast<std::uint64_t>(std::int64_t{center_column}) +
+        static_cast<std::uint64_t>(RoundHalfEven(scale * static_cast<long double>(p.x)));
+    const std::uint64_t y =
+        static_cast<std::uint64_t>(std::int64_t{h}) -
+        static_cast<std::uint64_t>(RoundHalfEven(scale * static_cast<long double>(p.y))) + 35u;
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(x)),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(y))};
+  }
+
+  // PixelFor of each of `points`, into out[0, points.size()): a pass of its own, which keeps the
+  // geometry in registers where the caller's pixel writes could alias it.
+  void PixelsFor(std::span<const FernPoint> points, PixelPosition* out) const {
+    const DrawingGeometry geometry = *this;
+#if defined(__SSE2__)
+    // Both coordinates at once in doubles. Below 2^31 the product scale * v in doubles is within
+    // 2^-22 of the exact product, and so is the extended one: unless the double product lies
+    // within 2^-21 of a half-integer, both round to the same integer. Those few take the extended
+    // path, and so do products beyond the 32-bit integers, which convert to the integer
+    // indefinite value, far from them.
+    const __m128d scales = _mm_set1_pd(static_cast<double>(geometry.scale));
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d far_from_half = _mm_set1_pd(0.5 - 0x1p-21);
+    const auto origin_row = static_cast<std::uint32_t>(geometry.h) + 35u;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const __m128d product = _mm_mul_pd(_mm_loadu_pd(&points[i].x), scales);
+      const __m128i rounded = _mm_cvtpd_epi32(product);
+      const __m128d off = _mm_and_pd(_mm_sub_pd(product, _mm_cvtepi32_pd(rounded)), magnitude);
+      if (_mm_movemask_pd(_mm_cmplt_pd(off, far_from_half)) != 3) {
+        out[i] = geometry.PixelFor(points[i]);
+        continue;
+      }
+      const auto column = static_cast<std::uint32_t>(_mm_cvtsi128_si32(rounded));
+      const auto row = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(rounded, 4)));
+      out[i] = {
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(geometry.center_column) + column),
+          static_cast<std::int32_t>(origin_row - row)};
+    }
+#else
+    for (std::size_t i = 0; i < points.size(); ++i) out[i] = geometry.PixelFor(points[i]);
+#endif
   }
 
   // The default floating-point environment rounds to nearest, halves to even. std::llrint is the
@@ -75,32 +122,33 @@ void ClearPaintBox(C& canvas, std::int32_t width, std::int32_t height) {
   canvas.FillRect(0, 0, width, height);
 }
 
-// One drawing in progress: the geometry, the random source and the current point, so that a long
-// drawing can be plotted in pieces (to report progress or stop between them) with exactly the
-// pixels of one uninterrupted run.
+// One drawing in progress: the geometry and the chain of points, so that a long drawing can be
+// plotted in pieces (to report progress or stop between them) with exactly the pixels of one
+// uninterrupted run.
 class FernDrawing {
  public:
   FernDrawing(std::int32_t width, std::int32_t height, std::uint32_t seed)
-      : geometry_(DrawingGeometry::For(width, height)), random_(seed) {}
+      : geometry_(DrawingGeometry::For(width, height)), chain_(seed) {}
 
-  // Plots the next `points` points of the fern, over whatever the canvas shows.
+  // Plots the next `points` points of the fern, one SetPixel each and in order, over whatever the
+  // canvas shows.
   template <FernCanvas C>
   void Plot(C& canvas, std::uint64_t points) {
-    // Locals rather than members in the loop, so that nothing forces them through memory.
-    const DrawingGeometry geometry = geometry_;
-    FernPoint point = point_;
-    for (std::uint64_t i = 0; i < points; ++i) {
-      point = NextFernPoint(point, random_.NextReal());
-      const PixelPosition pixel = geometry.PixelFor(point);
-      canvas.SetPixel(pixel.x, pixel.y, kFernColor);
+    std::array<FernPoint, kChainBlock> block;
+    std::array<PixelPosition, kChainBlock> pixels;
+    for (std::uint64_t done = 0; done < points;) {
+      const std::size_t count =
+          static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), points - done));
+      chain_.Next({block.data(), count});
+      geometry_.PixelsFor({block.data(), count}, pixels.data());
+      for (std::size_t i = 0; i < count; ++i) canvas.SetPixel(pixels[i].x, pixels[i].y, kFernColor);
+      done += count;
     }
-    point_ = point;
   }
 
  private:
   DrawingGeometry geometry_;
-  RandomSource random_;
-  FernPoint point_ = kFernStart;
+  FernChain chain_;
 };
 
 // Plots `points` points of the fern from the start point, over whatever the canvas shows.

@@ -3,6 +3,7 @@
 // random real r in [0, 1). Pure computation, exact to the bit: every coefficient and threshold is
 // an 80-bit extended real and each new coordinate is rounded to a double only when stored.
 
+#include <cstdint>
 #include <limits>
 
 namespace fern {
@@ -20,12 +21,20 @@ struct FernPoint {
 
 inline constexpr FernPoint kFernStart{1.0, 0.0};
 
-// Which map r picks: 1 for r <= 0.85, 2 up to 0.92, 3 up to 0.99, 4 above.
+// The number, 1 to 4, of the map that a random real picks. The thresholds are extended reals
+// that no multiple of 2^-32 equals, so no random real ever lies on one.
 inline int FernMapFor(double r) {
   if (r <= 0.85L) return 1;
   if (r <= 0.92L) return 2;
   if (r <= 0.99L) return 3;
   return 4;
+}
+
+// The same choice made from the generator's 32-bit output u (r = u * 2^-32) in integers alone:
+// each threshold compared against is the largest u whose real lies at or below the extended one.
+inline constexpr std::uint32_t kFernMapLimits[3] = {3650722201u, 3951369912u, 4252017623u};
+inline constexpr int FernMapForOutput(std::uint32_t u) {
+  return 1 + (u > kFernMapLimits[0]) + (u > kFernMapLimits[1]) + (u > kFernMapLimits[2]);
 }
 
 inline FernPoint NextFernPoint(FernPoint p, double r) {

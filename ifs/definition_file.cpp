@@ -1,5 +1,6 @@
 #include "ifs/definition_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -84,6 +85,12 @@ class Parser {
   }
 
   std::vector<Entry> Entries() {
+    // An entry's text is kept as text (a picture stores it), which holds no NUL byte; a file in
+    // UTF-16 or a binary file is told so here rather than by a puzzling token.
+    if (const std::size_t nul = text_.find('\0'); nul != std::string_view::npos) {
+      const auto lines = std::count(text_.begin(), text_.begin() + nul, '\n');
+      Fail(1 + static_cast<std::size_t>(lines), "expected text, found a NUL byte");
+    }
     std::vector<Entry> entries;
     for (SkipBlanks(); !AtEnd(); SkipBlanks()) {
       if (entries.size() == kMaxEntries) {
@@ -144,6 +151,10 @@ class Parser {
     if (name.size() > kMaxNameBytes) {
       Fail(line_, "the entry name '" + Shown(name) + "' is longer than " +
                       std::to_string(kMaxNameBytes) + " bytes");
+    }
+    if (!IsPrintable(name)) {
+      Fail(line_, "the entry name '" + Shown(name) +
+                      "' is not text: it holds a control character or a byte outside UTF-8");
     }
     entry.name = std::string(name);
     const std::string quoted = "'" + entry.name + "'";

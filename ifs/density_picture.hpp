@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,16 +27,21 @@ class DensityPicture {
  public:
   // Throws Error when coloured by map with more than kMaxColorPixels pixels.
   DensityPicture(const View& view, bool color_by_map);
+  // For a caller that places each hit in its sample itself, with Hit.
+  DensityPicture(const SampleGrid& grid, bool color_by_map);
 
+  // Only for a picture made with a view.
   void operator()(Point p, std::size_t map) {
     std::uint32_t column, row;
-    if (!view_.Locate(p, column, row)) return;
-    std::uint32_t& count = counts_[view_.Grid().SampleIndex(column, row)];
+    if (view_->Locate(p, column, row)) Hit(column, row, map);
+  }
+  void Hit(std::uint32_t column, std::uint32_t row, std::size_t map) {
+    std::uint32_t& count = counts_[grid_.SampleIndex(column, row)];
     count += count != std::numeric_limits<std::uint32_t>::max();
-    if (!colors_.empty()) AddColor(colors_[view_.Grid().PixelIndex(column, row)], map);
+    if (!colors_.empty()) AddColor(colors_[grid_.PixelIndex(column, row)], map);
   }
 
-  const SampleGrid& Grid() const { return view_.Grid(); }
+  const SampleGrid& Grid() const { return grid_; }
   std::span<const std::uint32_t> Counts() const { return counts_; }
   bool ColoredByMap() const { return !colors_.empty(); }
   std::span<const ColorSum> Colors() const { return colors_; }  // a pixel each, or none
@@ -47,7 +53,8 @@ class DensityPicture {
     ++sum.hits, sum.r += color.r, sum.g += color.g, sum.b += color.b;
   }
 
-  View view_;
+  SampleGrid grid_;
+  std::optional<View> view_;
   std::vector<std::uint32_t> counts_;
   std::vector<ColorSum> colors_;
 };

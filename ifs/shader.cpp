@@ -41,10 +41,17 @@ Shader::Shader(const PointsPicture& picture, const Shading& shading)
 }
 
 void Shader::Row(std::uint32_t y, std::span<std::uint8_t> out) const {
-  if (y >= Height() || out.size() < RowBytes()) {
-    throw Error("row " + std::to_string(y) + " is outside the picture or its buffer too small");
+  Pixels(y, 0, Width(), out);
+}
+
+void Shader::Pixels(std::uint32_t y, std::uint32_t x, std::uint32_t count,
+                    std::span<std::uint8_t> out) const {
+  const std::size_t bytes = std::size_t{count} * Channels() * (Depth() / 8);
+  if (y >= Height() || x > Width() || count > Width() - x || out.size() < bytes) {
+    throw Error("pixels " + std::to_string(x) + " to " + std::to_string(x + count) + " of row " +
+                std::to_string(y) + " are outside the picture or their buffer too small");
   }
-  std::visit([&](auto samples) { ShadeRow(samples, y, out.data()); }, samples_);
+  std::visit([&](auto samples) { ShadeRow(samples, y, x, count, out.data()); }, samples_);
 }
 
 void Shader::Put(std::uint8_t*& out, double value16) const {
@@ -58,12 +65,13 @@ void Shader::Put(std::uint8_t*& out, double value16) const {
 }
 
 template <class Count>
-void Shader::ShadeRow(std::span<const Count> samples, std::uint32_t y, std::uint8_t* out) const {
+void Shader::ShadeRow(std::span<const Count> samples, std::uint32_t y, std::uint32_t first,
+                      std::uint32_t count, std::uint8_t* out) const {
   const std::uint32_t k = grid_.Supersample();
   const double per_pixel = static_cast<double>(k) * k;
   const Rgb fg = shading_.color;
   const Rgb bg = shading_.background;
-  for (std::uint32_t x = 0; x < Width(); ++x) {
+  for (std::uint32_t x = first; x < first + count; ++x) {
     // In a fixed order, so that the sum is the same on every run.
     double sum = 0;
     for (std::uint32_t row = y * k; row < (y + 1) * k; ++row) {

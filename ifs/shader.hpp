@@ -41,10 +41,15 @@ class Shader {
   // Row y, counted from the top, into the first RowBytes() bytes of `out`, laid out as PNG lays
   // out a row: R G B (A) a pixel, 16-bit channels most significant byte first.
   void Row(std::uint32_t y, std::span<std::uint8_t> out) const;
+  // The `count` pixels of row y from column x on, in the same layout, for a writer that holds
+  // only a piece of a wide row.
+  void Pixels(std::uint32_t y, std::uint32_t x, std::uint32_t count,
+              std::span<std::uint8_t> out) const;
 
  private:
   template <class Count>
-  void ShadeRow(std::span<const Count> samples, std::uint32_t y, std::uint8_t* out) const;
+  void ShadeRow(std::span<const Count> samples, std::uint32_t y, std::uint32_t first,
+                std::uint32_t count, std::uint8_t* out) const;
   void Put(std::uint8_t*& out, double value16) const;
 
   SampleGrid grid_;

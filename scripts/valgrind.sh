@@ -11,12 +11,14 @@ if ! command -v valgrind >/dev/null; then
 fi
 
 # valgrind computes x87 extended precision in 64 bits, so the bit-exact orbit and the tests that
-# tell extended values from doubles cannot hold under it; everything else must.
+# tell extended values from doubles cannot hold under it; everything else must. The exhaustive
+# check of the map choice and the long chain orbits are pure arithmetic over little memory, which
+# valgrind would take many minutes over.
 # Two of fern-render's whole-program tests cannot hold under it either: its allocator aborts where
 # a failed allocation would throw, and the file-case table drives a 20-million-point render and a
 # shell loop of small programs that valgrind, following every child, slows past the time-out. The
 # sanitizer build runs both.
-declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit'
+declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit:FernMapForOutput.*:FernChain.GivesThePlainOrbitToTheBitOverLongRunsInPiecesOfAnySize'
   [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored'
   [fern_render_tests]='-FernRender.RunningOutOfMemoryIsStatusOneAndLeavesNoFile:FernRender.FileCasesLeaveThePictureOrTheOldFileAndNothingElse')
 # The tests under an X server or Wine and the stress tests are not unit tests: they drive whole

@@ -1,20 +1,69 @@
 // The floor of a press on the screen: a bare Xlib program that fills the paint box's rectangle
 // and sends the same 400,000 points, one XDrawPoint each, then waits for the server (XSync).
-// Usage: bare_xlib_press PRESSES XSERVER_PID
+// "chain" computes the points with the drawing code the press uses, so that the comparison
+// measures only what the press adds; "plain" with the plain exact loop written out.
+// Usage: bare_xlib_press chain|plain PRESSES XSERVER_PID
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <string_view>
 
 #include "bench/screen/bench_clock.hpp"
 #include "fern/fern_drawing.hpp"
+#include "fern/random_source.hpp"
+
+namespace {
+
+constexpr int kLeft = 8, kTop = 8, kWidth = 624, kHeight = 592;
+constexpr unsigned long kBackgroundPixel = 0x000000;
+constexpr unsigned long kFernPixel = 0x00FF96;
+
+// The least a canvas on X can do: one context whose foreground is the fern's colour, the points
+// straight into the window, the paint box's clip left to the server.
+struct BareCanvas {
+  Display* display;
+  Window window;
+  GC gc;
+  struct {
+    fern::Color Color;
+  } Brush{};
+
+  void FillRect(int x1, int y1, int x2, int y2) {
+    XSetForeground(display, gc, kBackgroundPixel);
+    XFillRectangle(display, window, gc, kLeft + x1, kTop + y1, static_cast<unsigned>(x2 - x1),
+                   static_cast<unsigned>(y2 - y1));
+    XSetForeground(display, gc, kFernPixel);
+  }
+  void SetPixel(int x, int y, fern::Color) { XDrawPoint(display, window, gc, kLeft + x, kTop + y); }
+};
+
+void PlainLoop(Display* display, Window window, GC gc, std::uint32_t seed) {
+  XSetForeground(display, gc, kBackgroundPixel);
+  XFillRectangle(display, window, gc, kLeft, kTop, kWidth, kHeight);
+  XSetForeground(display, gc, kFernPixel);
+  const auto geometry = fern::DrawingGeometry::For(kWidth, kHeight);
+  fern::RandomSource random(seed);
+  fern::FernPoint point = fern::kFernStart;
+  for (std::uint64_t i = 0; i < fern::kPointsPerDrawing; ++i) {
+    point = fern::NextFernPoint(point, random.NextReal());
+    const fern::PixelPosition pixel = geometry.PixelFor(point);
+    XDrawPoint(display, window, gc, kLeft + pixel.x, kTop + pixel.y);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  const int presses = argc > 1 ? std::atoi(argv[1]) : 10;
-  const pid_t server = argc > 2 ? std::atoi(argv[2]) : 0;
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  if (mode != "chain" && mode != "plain") {
+    std::fprintf(stderr, "Usage: bare_xlib_press chain|plain PRESSES XSERVER_PID\n");
+    return 2;
+  }
+  const int presses = argc > 2 ? std::atoi(argv[2]) : 10;
+  const pid_t server = argc > 3 ? std::atoi(argv[3]) : 0;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "bare_xlib_press: cannot open display\n");
@@ -33,30 +82,23 @@ int main(int argc, char** argv) {
     if (event.type == Expose) break;
   }
   GC gc = XCreateGC(display, window, 0, nullptr);
-  XRectangle clip{8, 8, 624, 592};
+  XRectangle clip{kLeft, kTop, kWidth, kHeight};
   XSetClipRectangles(display, gc, 0, 0, &clip, 1, YXBanded);
   XSync(display, False);
 
-  constexpr int kLeft = 8, kTop = 8, kWidth = 624, kHeight = 592;
-  std::vector<double> wall;
-  const double cpu_start = bench::OwnCpuMs() + bench::ProcessCpuMs(server);
-  for (int press = 0; press < presses; ++press) {
+  BareCanvas canvas{display, window, gc};
+  const auto costs = bench::MeasurePresses(presses, server, [&](int press) {
     const double start = bench::NowMs();
-    XSetForeground(display, gc, 0x000000);
-    XFillRectangle(display, window, gc, kLeft, kTop, kWidth, kHeight);
-    XSetForeground(display, gc, 0x00FF96);
-    const auto geometry = fern::DrawingGeometry::For(kWidth, kHeight);
-    fern::RandomSource random(static_cast<std::uint32_t>(press));
-    fern::FernPoint point = fern::kFernStart;
-    for (std::uint64_t i = 0; i < fern::kPointsPerDrawing; ++i) {
-      point = fern::NextFernPoint(point, random.NextReal());
-      const fern::PixelPosition pixel = geometry.PixelFor(point);
-      XDrawPoint(display, window, gc, kLeft + pixel.x, kTop + pixel.y);
+    const auto seed = static_cast<std::uint32_t>(press);
+    if (mode == "chain") {
+      fern::PressFern(canvas, kWidth, kHeight, seed);
+    } else {
+      PlainLoop(display, window, gc, seed);
     }
     XSync(display, False);
-    wall.push_back(bench::NowMs() - start);
-  }
-  bench::Report("floor", wall, bench::OwnCpuMs() + bench::ProcessCpuMs(server) - cpu_start);
+    return bench::NowMs() - start;
+  });
+  bench::Report(mode == "chain" ? "floor" : "plain", costs);
   XCloseDisplay(display);
   return 0;
 }

@@ -2,15 +2,13 @@
 // Wall time and the processor time of this process and of the X server, for the screen
 // benchmarks.
 
-#include <sys/resource.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
-
-#include "tests/harness/process.hpp"
 
 namespace bench {
 
@@ -20,16 +18,22 @@ inline double NowMs() {
       .count();
 }
 
-inline double OwnCpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
+// Processor time (user plus system) of this process and of another one, to the nanosecond as the
+// kernel counts it; 0 for a process whose clock cannot be read.
+inline double CpuMs(clockid_t clock) {
+  timespec time{};
+  if (clock_gettime(clock, &time) != 0) return 0;
+  return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
 }
 
-// User plus system time of another process; 0 when it cannot be read.
+inline double OwnCpuMs() {
+  return CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
 inline double ProcessCpuMs(pid_t pid) {
-  return harness::ProcessorSeconds(pid).value_or(0) * 1e3;
+  clockid_t clock{};
+  if (pid <= 0 || clock_getcpuclockid(pid, &clock) != 0) return 0;
+  return CpuMs(clock);
 }
 
 inline double Median(std::vector<double> values) {
@@ -38,11 +42,33 @@ inline double Median(std::vector<double> values) {
   return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// One line the driver script reads: median wall time of one press and processor time (this
-// process plus the X server) per press.
-inline void Report(const char* what, const std::vector<double>& wall_ms, double cpu_ms_total) {
-  std::printf("%s wall_ms %.3f cpu_ms %.3f presses %zu\n", what, Median(wall_ms),
-              cpu_ms_total / static_cast<double>(wall_ms.size()), wall_ms.size());
+// What a run of presses cost: the wall time of each, and the processor time of this client and of
+// the X server over all of them.
+struct PressCosts {
+  std::vector<double> wall_ms;
+  double client_ms = 0;
+  double server_ms = 0;
+};
+
+// Measures `press` run `presses` times: wall time each, processor time of client and server.
+template <class Press>
+PressCosts MeasurePresses(int presses, pid_t server, Press press) {
+  PressCosts costs;
+  const double client_start = OwnCpuMs();
+  const double server_start = ProcessCpuMs(server);
+  for (int i = 0; i < presses; ++i) costs.wall_ms.push_back(press(i));
+  costs.client_ms = OwnCpuMs() - client_start;
+  costs.server_ms = ProcessCpuMs(server) - server_start;
+  return costs;
+}
+
+// One line the driver script reads: median wall time of one press and processor time of the
+// client and of the X server per press.
+inline void Report(const char* what, const PressCosts& costs) {
+  const auto presses = static_cast<double>(costs.wall_ms.size());
+  std::printf("%s wall_ms %.3f client_ms %.3f server_ms %.3f presses %zu\n", what,
+              Median(costs.wall_ms), costs.client_ms / presses, costs.server_ms / presses,
+              costs.wall_ms.size());
 }
 
 }  // namespace bench

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "app/Unit1.hpp"
 #include "bench/screen/bench_clock.hpp"
@@ -65,15 +64,13 @@ int main(int argc, char** argv) {
     finished = bench::NowMs();
     done = true;
   };
-  std::vector<double> wall;
-  const double cpu_start = bench::OwnCpuMs() + bench::ProcessCpuMs(server);
-  for (int i = 0; i < presses; ++i) {
+  const auto costs = bench::MeasurePresses(presses, server, [&](int) {
     done = false;
     const double start = bench::NowMs();
     SendClick(fl_xid(window), Form1->Fern->Left + 37, Form1->Fern->Top + 12);
     while (!done) Fl::wait(1.0);
-    wall.push_back(finished - start);
-  }
-  bench::Report("fern", wall, bench::OwnCpuMs() + bench::ProcessCpuMs(server) - cpu_start);
+    return finished - start;
+  });
+  bench::Report("fern", costs);
   return 0;
 }

@@ -16,13 +16,14 @@
 namespace {
 
 // Where a control draws: the form's window and the control's rectangle in it, clipped to what X
-// coordinates (16 bits) can address. No window before the form is shown or after it is closed.
+// coordinates (16 bits) can address. The clip is empty when nothing of the control can be drawn
+// on, which includes having no window (before the form is shown, after it is closed).
 struct Target {
   platform::fltk::FltkFormHandle* handle = nullptr;
   Window window = None;
   std::int64_t left = 0;  // the control's origin in the window
   std::int64_t top = 0;
-  XRectangle clip{};  // empty when nothing of the control can be drawn on
+  XRectangle clip{};
 };
 
 constexpr std::int64_t kCoordinateMin = std::numeric_limits<short>::min();
@@ -39,6 +40,7 @@ Target FindTarget(const TControl& control) {
     target.left += parent->Left;
     target.top += parent->Top;
   }
+  if (target.window == None) return target;
   const std::int64_t x1 = std::max(target.left, kCoordinateMin);
   const std::int64_t y1 = std::max(target.top, kCoordinateMin);
   const std::int64_t x2 = std::min(target.left + std::max(control.Width, 0), kCoordinateMax);
@@ -50,43 +52,74 @@ Target FindTarget(const TControl& control) {
   return target;
 }
 
-// A drawing asks for its target 400,000 times in a row; it is looked up again only when the
-// control, its place or any window has changed since.
-const Target& TargetOf(const TControl& control) {
-  struct Cached {
-    const TControl* control = nullptr;
-    const TWinControl* parent = nullptr;
-    int left = 0, top = 0, width = 0, height = 0;
-    std::uint64_t generation = 0;
-    bool parent_is_form = false;
-    Target target;
-  };
-  static Cached cached;
-  const std::uint64_t generation = platform::fltk::WindowGeneration();
-  const bool same = cached.control == &control && cached.parent == control.Parent() &&
-                    cached.left == control.Left && cached.top == control.Top &&
-                    cached.width == control.Width && cached.height == control.Height &&
-                    cached.generation == generation;
-  // Controls inside other controls are looked up every time: their parents may move.
-  if (!same || !cached.parent_is_form) {
-    cached = {&control,           control.Parent(),
-              control.Left,       control.Top,
-              control.Width,      control.Height,
-              generation,         dynamic_cast<const TForm*>(control.Parent()) != nullptr,
-              FindTarget(control)};
-  }
+// A drawing asks for its target 400,000 times in a row, so the last answer is kept with what it
+// depends on, and checking that is all a point costs besides its request.
+struct CachedTarget {
+  const TControl* control = nullptr;  // none: nothing kept
+  const TWinControl* parent = nullptr;
+  int left = 0, top = 0, width = 0, height = 0;
+  std::uint64_t generation = 0;
+  Target target;
+};
+CachedTarget cached;
+
+bool IsCached(const TControl& control) {
+  return cached.control == &control && cached.parent == control.Parent() &&
+         cached.left == control.Left && cached.top == control.Top &&
+         cached.width == control.Width && cached.height == control.Height &&
+         cached.generation == platform::fltk::WindowGeneration();
+}
+
+// Out of line, so that the common case above stays a handful of comparisons.
+[[gnu::noinline]] const Target& LookUp(const TControl& control) {
+  // Controls inside other controls are never kept: their parents may move.
+  const bool keep = dynamic_cast<const TForm*>(control.Parent()) != nullptr;
+  cached = {keep ? &control : nullptr,
+            control.Parent(),
+            control.Left,
+            control.Top,
+            control.Width,
+            control.Height,
+            platform::fltk::WindowGeneration(),
+            FindTarget(control)};
   return cached.target;
 }
 
-bool CanDraw(const Target& target) {
-  return target.window != None && target.clip.width > 0 && target.clip.height > 0;
+const Target& TargetOf(const TControl& control) {
+  return IsCached(control) ? cached.target : LookUp(control);
+}
+
+// The point at (wx, wy) of the window, inside the clip, once the context has been changed.
+[[gnu::noinline]] void DrawPointInNewContext(const Target& target, int wx, int wy, TColor color) {
+  XDrawPoint(fl_display, target.window, target.handle->DrawingContext(color, target.clip), wx, wy);
+}
+
+// The pixel (x, y) of the control. The common case, a point inside the clip in the colour of the
+// point before, ends in the request itself, with nothing to save or restore around it.
+void Plot(const Target& target, int x, int y, TColor color) {
+  const XRectangle& clip = target.clip;
+  const std::int64_t wx = target.left + x;
+  const std::int64_t wy = target.top + y;
+  // One comparison an axis: a coordinate before the clip's start wraps around to a large one.
+  if (static_cast<std::uint64_t>(wx - clip.x) >= clip.width ||
+      static_cast<std::uint64_t>(wy - clip.y) >= clip.height) {
+    return;
+  }
+  if (GC gc = target.handle->CurrentContext(color, clip)) {
+    XDrawPoint(fl_display, target.window, gc, static_cast<int>(wx), static_cast<int>(wy));
+    return;
+  }
+  DrawPointInNewContext(target, static_cast<int>(wx), static_cast<int>(wy), color);
+}
+
+[[gnu::noinline]] void LookUpAndPlot(const TControl& control, int x, int y, TColor color) {
+  Plot(LookUp(control), x, y, color);
 }
 
 }  // namespace
 
 void TControlCanvas::FillRect(int x1, int y1, int x2, int y2) {
   const Target& target = TargetOf(Control());
-  if (!CanDraw(target)) return;
   const XRectangle& clip = target.clip;
   // Only the part inside the control is sent, so that no coordinate can wrap around.
   const std::int64_t left = std::max<std::int64_t>(target.left + x1, clip.x);
@@ -100,14 +133,10 @@ void TControlCanvas::FillRect(int x1, int y1, int x2, int y2) {
 }
 
 void TControlCanvas::SetPixel(int x, int y, TColor color) {
-  const Target& target = TargetOf(Control());
-  if (!CanDraw(target)) return;
-  const XRectangle& clip = target.clip;
-  const std::int64_t wx = target.left + x;
-  const std::int64_t wy = target.top + y;
-  if (wx < clip.x || wy < clip.y || wx >= clip.x + clip.width || wy >= clip.y + clip.height) {
-    return;
+  const TControl& control = Control();
+  if (IsCached(control)) {
+    Plot(cached.target, x, y, color);
+  } else {
+    LookUpAndPlot(control, x, y, color);
   }
-  GC gc = target.handle->DrawingContext(color, clip);
-  XDrawPoint(fl_display, target.window, gc, static_cast<int>(wx), static_cast<int>(wy));
 }

@@ -17,9 +17,9 @@
 
 namespace platform::fltk {
 
-namespace {
+std::uint64_t detail::window_generation = 0;
 
-std::uint64_t window_generation = 0;
+namespace {
 
 // A push button that Space and Enter press while it has the keyboard focus.
 class PushButton : public Fl_Button {
@@ -103,16 +103,12 @@ class FormWindow : public Fl_Window {
   TForm& form_;
 };
 
-std::uint64_t WindowGeneration() {
-  return window_generation;
-}
-
 FltkFormHandle::FltkFormHandle(TForm& form) : form_(form), window_(new FormWindow(form)) {
-  ++window_generation;
+  ++detail::window_generation;
 }
 
 FltkFormHandle::~FltkFormHandle() {
-  ++window_generation;
+  ++detail::window_generation;
   if (gc_ != nullptr) XFreeGC(fl_display, gc_);
   delete window_;
 }
@@ -120,7 +116,7 @@ FltkFormHandle::~FltkFormHandle() {
 void FltkFormHandle::Show() {
   const bool first = !window_->shown();
   window_->show();
-  ++window_generation;
+  ++detail::window_generation;
   if (!first) return;
   Window xid = fl_xid(window_);
   // The window gets WM_CLASS "name", "Name" from FLTK; the desktop id is used as it stands.
@@ -129,15 +125,18 @@ void FltkFormHandle::Show() {
   XSetClassHint(fl_display, xid, &class_hint);
   // FLTK keeps a bordered window's top-left below an assumed title bar when mapping it; the form
   // goes exactly where it was designed, and window managers are told the place was asked for.
-  XMoveWindow(fl_display, xid, form_.Left, form_.Top);
+  // Left and Top place the window as a whole: under a window manager the frame's outer top-left
+  // goes there (north-west gravity, not FLTK's static one), the client area inside the frame.
   XSizeHints* hints = XAllocSizeHints();
   long supplied = 0;
   XGetWMNormalHints(fl_display, xid, hints, &supplied);
-  hints->flags |= USPosition | PPosition;
+  hints->flags |= USPosition | PPosition | PWinGravity;
   hints->x = form_.Left;
   hints->y = form_.Top;
+  hints->win_gravity = NorthWestGravity;
   XSetWMNormalHints(fl_display, xid, hints);
   XFree(hints);
+  XMoveWindow(fl_display, xid, form_.Left, form_.Top);
   if (Fl_Widget* first_control = window_->children() > 0 ? window_->child(0) : nullptr) {
     first_control->take_focus();
   }
@@ -146,7 +145,7 @@ void FltkFormHandle::Show() {
 
 void FltkFormHandle::Hide() {
   window_->hide();
-  ++window_generation;
+  ++detail::window_generation;
 }
 
 Window FltkFormHandle::XWindow() const {
@@ -154,26 +153,20 @@ Window FltkFormHandle::XWindow() const {
 }
 
 GC FltkFormHandle::ChangeDrawingContext(TColor color, const XRectangle& clip) {
-  if (gc_ == nullptr) {
+  const unsigned long pixel = fl_xpixel(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  const bool created = gc_ == nullptr;
+  if (created) {
     XGCValues values{};
-    values.foreground = fl_xpixel(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    values.foreground = pixel;
     gc_ = XCreateGC(fl_display, XWindow(), GCForeground, &values);
-    gc_color_ = color;
+  } else if (color != gc_color_) {
+    XSetForeground(fl_display, gc_, pixel);
+  }
+  gc_color_ = color;
+  if (created || ClipKey(clip) != gc_clip_key_) {
     XRectangle whole = clip;
     XSetClipRectangles(fl_display, gc_, 0, 0, &whole, 1, YXBanded);
-    gc_clip_ = clip;
-    return gc_;
-  }
-  if (color != gc_color_) {
-    XSetForeground(fl_display, gc_,
-                   fl_xpixel(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
-    gc_color_ = color;
-  }
-  if (clip.x != gc_clip_.x || clip.y != gc_clip_.y || clip.width != gc_clip_.width ||
-      clip.height != gc_clip_.height) {
-    XRectangle whole = clip;
-    XSetClipRectangles(fl_display, gc_, 0, 0, &whole, 1, YXBanded);
-    gc_clip_ = clip;
+    gc_clip_key_ = ClipKey(clip);
   }
   return gc_;
 }

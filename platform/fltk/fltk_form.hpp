@@ -5,6 +5,7 @@
 #include <FL/Fl_Window.H>
 #include <X11/Xlib.h>
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/forms.hpp"
@@ -14,9 +15,15 @@ namespace platform::fltk {
 
 class FormWindow;
 
+namespace detail {
+extern std::uint64_t window_generation;
+}
+
 // Changes whenever any form's window is made, shown, hidden or destroyed, so that a canvas may
 // keep what it found out about its window for as long as this stays the same.
-std::uint64_t WindowGeneration();
+inline std::uint64_t WindowGeneration() {
+  return detail::window_generation;
+}
 
 class FltkFormHandle : public TFormHandle {
  public:
@@ -32,21 +39,27 @@ class FltkFormHandle : public TFormHandle {
   // A context whose foreground is `color` and whose clip is `clip`, both in window coordinates.
   // Equal colours and clips in a row send nothing to the server.
   GC DrawingContext(TColor color, const XRectangle& clip) {
-    if (gc_ != nullptr && color == gc_color_ && clip.x == gc_clip_.x && clip.y == gc_clip_.y &&
-        clip.width == gc_clip_.width && clip.height == gc_clip_.height) {
-      return gc_;
-    }
-    return ChangeDrawingContext(color, clip);
+    GC gc = CurrentContext(color, clip);
+    return gc != nullptr ? gc : ChangeDrawingContext(color, clip);
+  }
+  // The context if it has that colour and clip already, else null.
+  GC CurrentContext(TColor color, const XRectangle& clip) const {
+    return color == gc_color_ && ClipKey(clip) == gc_clip_key_ ? gc_ : nullptr;
   }
 
  private:
   GC ChangeDrawingContext(TColor color, const XRectangle& clip);
+  // A drawing compares its clip with the context's once a point: one comparison, not four.
+  static std::uint64_t ClipKey(const XRectangle& clip) {
+    static_assert(sizeof(XRectangle) == sizeof(std::uint64_t));
+    return std::bit_cast<std::uint64_t>(clip);
+  }
 
   TForm& form_;
   FormWindow* window_;
   GC gc_ = nullptr;
   TColor gc_color_ = 0;
-  XRectangle gc_clip_{};
+  std::uint64_t gc_clip_key_ = 0;
 };
 
 }  // namespace platform::fltk

@@ -1,6 +1,7 @@
-// The program as a person uses it, on an X server of the test's own: the window where and as
-// designed, a press of the button drawing the exact fern, repaints erasing it, keyboard presses,
-// the window's icon, closing, and start-ups that fail before any window appears.
+// The program as a person uses it, on an X server of the test's own, once bare and once under a
+// real window manager: the window where and as designed, a press of the button drawing the exact
+// fern, repaints erasing it, keyboard presses, the window's icon, closing, and start-ups that fail
+// before any window appears.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "platform/icon_group.hpp"
 #include "platform/tick_count.hpp"
 #include "tests/x_harness/seed_of_picture.hpp"
+#include "tests/x_harness/window_manager.hpp"
 #include "tests/x_harness/x_session.hpp"
 
 namespace {
@@ -38,17 +40,44 @@ std::size_t CountOf(const Picture& picture, fern::Color color) {
   return static_cast<std::size_t>(std::count(picture.pixels.begin(), picture.pixels.end(), color));
 }
 
-class FernWindowTest : public ::testing::Test {
+// The screen the program meets: a bare X server, or one where a window manager frames, places,
+// minimises and closes the windows.
+enum class Desktop { kBareServer, kOpenbox };
+
+class FernWindowTest : public ::testing::TestWithParam<Desktop> {
  protected:
   void SetUp() override {
+    if (GetParam() == Desktop::kOpenbox) window_manager_.emplace(display_);
     fern_.emplace(harness::Launch{.command = {FERN_EXECUTABLE},
                                   .environment = {"DISPLAY=" + display_.Name()}});
-    const auto found = FindMappedWindow(X(), "Form1");
+    const auto found = Managed() ? FindManagedWindow(X(), "Form1") : FindMappedWindow(X(), "Form1");
     ASSERT_TRUE(found) << "no window \"Form1\" was mapped; stderr: " << fern_->StandardError();
     window_ = *found;
   }
 
   Display* X() const { return display_.X(); }
+  bool Managed() const { return window_manager_.has_value(); }
+
+  // The window as a whole on the screen: the frame under a window manager, else the client area.
+  std::optional<Rect> OuterArea() {
+    const Rect area = ClientArea(X(), window_);
+    if (!Managed()) return area;
+    const std::optional<FrameExtents> frame = FrameExtentsOf(X(), window_);
+    if (!frame) return std::nullopt;
+    return Rect{area.x - frame->left, area.y - frame->top, area.width + frame->left + frame->right,
+                area.height + frame->top + frame->bottom};
+  }
+
+  // What a person does with the window's controls, or what the window manager does for them.
+  void Minimise() { Managed() ? Iconify(X(), window_) : x_harness::Minimise(X(), window_); }
+  void Restore() { Managed() ? Activate(X(), window_) : x_harness::Restore(X(), window_); }
+  void GiveFocus() { Managed() ? Activate(X(), window_) : x_harness::GiveFocus(X(), window_); }
+  void Close() {
+    if (!Managed()) return RequestClose(X(), window_);
+    // Alt+F4 on the focused window: the window manager asks it to close (WM_DELETE_WINDOW).
+    Activate(X(), window_);
+    Xdotool({"key", "alt+F4"});
+  }
 
   // Large enough for the whole paint box and the button. Returns once the program has painted
   // what the enlargement uncovered, so that this repaint cannot erase a later drawing.
@@ -92,14 +121,22 @@ class FernWindowTest : public ::testing::Test {
   void ClickButton() { ClickAt(kButtonX, kButtonY); }
 
   VirtualDisplay display_;
+  std::optional<WindowManager> window_manager_;
   std::optional<harness::Process> fern_;
   XID window_ = 0;
 };
 
-TEST_F(FernWindowTest, MapsAtItsDesignedPlaceAndSizeWithItsCaptionAndDesktopId) {
+TEST_P(FernWindowTest, MapsAtItsDesignedPlaceAndSizeWithItsCaptionAndDesktopId) {
+  // Left and Top place the window as a whole, frame and title bar included.
+  std::optional<Rect> outer;
+  WaitUntil([&] { return (outer = OuterArea()) && outer->x == 1024 && outer->y == 17; }, 2s);
+  ASSERT_TRUE(outer) << "the window manager gave the window no frame extents";
+  EXPECT_EQ(outer->x, 1024);
+  EXPECT_EQ(outer->y, 17);
   const Rect area = ClientArea(X(), window_);
-  EXPECT_EQ(area.x, 1024);
-  EXPECT_EQ(area.y, 17);
+  if (Managed()) {
+    EXPECT_GT(area.y, outer->y) << "no title bar above the client area";
+  }
   EXPECT_EQ(area.width, 320);
   EXPECT_EQ(area.height, 240);
   EXPECT_EQ(Text(X(), window_, "WM_NAME"), "Form1");
@@ -110,7 +147,7 @@ TEST_F(FernWindowTest, MapsAtItsDesignedPlaceAndSizeWithItsCaptionAndDesktopId) 
   EXPECT_EQ(CountOf(view, kFormColor), view.pixels.size());
 }
 
-TEST_F(FernWindowTest, AClickOnTheButtonDrawsTheExactFernOfTheTickCountInsideThePaintBox) {
+TEST_P(FernWindowTest, AClickOnTheButtonDrawsTheExactFernOfTheTickCountInsideThePaintBox) {
   Enlarge();
   const auto [picture, seed] = Press([&] { ClickButton(); });
   ASSERT_TRUE(seed) << "the picture is no press's drawing for any tick count of the click";
@@ -142,7 +179,7 @@ TEST_F(FernWindowTest, AClickOnTheButtonDrawsTheExactFernOfTheTickCountInsideThe
   }
 }
 
-TEST_F(FernWindowTest, ASecondPressClearsTheFirstAndDrawsFromANewSeed) {
+TEST_P(FernWindowTest, ASecondPressClearsTheFirstAndDrawsFromANewSeed) {
   Enlarge();
   const auto first = Press([&] { ClickButton(); });
   ASSERT_TRUE(first.second);
@@ -151,17 +188,17 @@ TEST_F(FernWindowTest, ASecondPressClearsTheFirstAndDrawsFromANewSeed) {
   EXPECT_NE(*first.second, *second.second);
 }
 
-TEST_F(FernWindowTest, MinimisingAndRestoringTheWindowErasesTheFern) {
+TEST_P(FernWindowTest, MinimisingAndRestoringTheWindowErasesTheFern) {
   Enlarge();
   ASSERT_TRUE(Press([&] { ClickButton(); }).second);
-  Minimise(X(), window_);
-  Restore(X(), window_);
+  Minimise();
+  Restore();
   ASSERT_TRUE(WaitUntil([&] { return ShowsOnlyTheFormColour(PaintBox()); }))
       << "the paint box does not show the form's colour again";
   EXPECT_EQ(CountOf(PaintBox(), fern::kFernColor), 0u);
 }
 
-TEST_F(FernWindowTest, ClicksBesideTheButtonDrawNothing) {
+TEST_P(FernWindowTest, ClicksBesideTheButtonDrawNothing) {
   Enlarge();
   const double processor = harness::ProcessorSeconds(fern_->Pid()).value();
   // Just left of the button, just below it, and on the paint box itself.
@@ -174,16 +211,16 @@ TEST_F(FernWindowTest, ClicksBesideTheButtonDrawNothing) {
   EXPECT_LT(harness::ProcessorSeconds(fern_->Pid()).value() - processor, 0.05);
 }
 
-TEST_F(FernWindowTest, SpaceAndEnterPressTheFocusedButton) {
+TEST_P(FernWindowTest, SpaceAndEnterPressTheFocusedButton) {
   Enlarge();
-  GiveFocus(X(), window_);
+  GiveFocus();
   for (const char* key : {"space", "Return", "KP_Enter"}) {
     const auto [picture, seed] = Press([&] { Xdotool({"key", key}); });
     EXPECT_TRUE(seed) << key << " did not draw one clean fern";
   }
 }
 
-TEST_F(FernWindowTest, AClickOnTheButtonBeforeEnlargingReachesNothing) {
+TEST_P(FernWindowTest, AClickOnTheButtonBeforeEnlargingReachesNothing) {
   // At 320 x 240 the button lies outside the window: the place where it would be on the screen
   // is not part of the window, so a click there goes elsewhere and the window stays as it was.
   ClickAt(kButtonX, kButtonY);
@@ -192,7 +229,7 @@ TEST_F(FernWindowTest, AClickOnTheButtonBeforeEnlargingReachesNothing) {
   EXPECT_EQ(CountOf(PaintBox(), fern::kBackgroundColor), 0u);
 }
 
-TEST_F(FernWindowTest, TheWindowIconCarriesTheSixImagesOfTheApplicationIcon) {
+TEST_P(FernWindowTest, TheWindowIconCarriesTheSixImagesOfTheApplicationIcon) {
   std::ifstream file(FERN_ICON_FILE, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                         std::istreambuf_iterator<char>());
@@ -219,12 +256,19 @@ TEST_F(FernWindowTest, TheWindowIconCarriesTheSixImagesOfTheApplicationIcon) {
   EXPECT_EQ(sizes, (std::vector<std::uint32_t>{16, 32, 48, 64, 128, 256}));
 }
 
-TEST_F(FernWindowTest, ACloseRequestEndsTheProgramWithStatusZero) {
-  RequestClose(X(), window_);
+TEST_P(FernWindowTest, ACloseRequestEndsTheProgramWithStatusZero) {
+  Close();
   const harness::ProcessStatus status = fern_->WaitForExit();
   EXPECT_TRUE(status.Exited(0)) << status;
   EXPECT_EQ(fern_->StandardError(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FernWindowTest,
+                         ::testing::Values(Desktop::kBareServer, Desktop::kOpenbox),
+                         [](const auto& info) {
+                           return std::string(info.param == Desktop::kOpenbox ? "Openbox"
+                                                                              : "BareServer");
+                         });
 
 struct StartupFailure {
   const char* program;

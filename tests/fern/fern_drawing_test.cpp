@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <set>
 #include <utility>
@@ -50,8 +52,8 @@ TEST(DrawingGeometry, ScaleByHeight) {
   const struct {
     int height;
     int scale;
-  } cases[] = {{31, 0}, {40, 0}, {49, 0}, {50, 1}, {59, 1}, {60, 2}, {30, -1}, {21, -1}, {20, -2},
-               {0, -4}, {-1, -4}, {592, 55}};
+  } cases[] = {{31, 0},  {40, 0},  {49, 0},  {50, 1}, {59, 1},  {60, 2},
+               {30, -1}, {21, -1}, {20, -2}, {0, -4}, {-1, -4}, {592, 55}};
   for (const auto& c : cases) {
     EXPECT_EQ(DrawingGeometry::For(624, c.height).scale, c.scale) << "height " << c.height;
   }
@@ -64,9 +66,11 @@ TEST(DrawingGeometry, ScaleIsTheTruncatedTenthForEvery32BitHeight) {
     ASSERT_EQ(g.h, h);
     ASSERT_EQ(g.scale, h / 10) << "h " << h;
   };
-  for (std::int64_t h = INT32_MIN; h < INT32_MIN + 100000LL; ++h) check(static_cast<std::int32_t>(h));
+  for (std::int64_t h = INT32_MIN; h < INT32_MIN + 100000LL; ++h)
+    check(static_cast<std::int32_t>(h));
   for (std::int64_t h = -100000; h <= 100000; ++h) check(static_cast<std::int32_t>(h));
-  for (std::int64_t h = INT32_MAX - 100000LL; h <= INT32_MAX; ++h) check(static_cast<std::int32_t>(h));
+  for (std::int64_t h = INT32_MAX - 100000LL; h <= INT32_MAX; ++h)
+    check(static_cast<std::int32_t>(h));
   std::mt19937 random(3);
   for (int i = 0; i < 1000000; ++i) check(static_cast<std::int32_t>(random()));
 }
@@ -89,9 +93,9 @@ TEST(DrawingGeometry, RoundsHalvesToEven) {
 }
 
 TEST(DrawingGeometry, RoundingAgreesWithTheLibrarysLlrintEverywhere) {
-  const long double cases[] = {0.5L,    1.5L,      2.5L,      -0.5L,     -1.5L,   -2.5L,
-                               0.0L,    -0.0L,     0x1p62L,   -0x1p63L,  0x1p63L, 1e30L,
-                               -1e30L,  0x1.8p-1L, 123456.5L, -7.4999999999999999L};
+  const long double cases[] = {
+      0.5L,    1.5L,     2.5L,    -0.5L, -1.5L,  -2.5L,     0.0L,      -0.0L,
+      0x1p62L, -0x1p63L, 0x1p63L, 1e30L, -1e30L, 0x1.8p-1L, 123456.5L, -7.4999999999999999L};
   for (long double v : cases) EXPECT_EQ(DrawingGeometry::RoundHalfEven(v), std::llrint(v)) << v;
   std::mt19937_64 random(8);
   for (int i = 0; i < 100000; ++i) {
@@ -106,6 +110,55 @@ TEST(DrawingGeometry, PassesOnTheLow32BitsOfThe64BitSums) {
   EXPECT_EQ(g.PixelFor({1.0, 0.0}), (PixelPosition{INT32_MIN, INT32_MIN + 35}));
   EXPECT_EQ(g.PixelFor({0.0, 1.0}).y, INT32_MIN + 34);
   EXPECT_EQ((DrawingGeometry{INT32_MIN, 0, 1}.PixelFor({-1.0, 0.0}).x), INT32_MAX);
+}
+
+// The pixels of a block, computed two coordinates at a time, against PixelFor one point at a
+// time: products exactly on and next to half-integers, beyond the integers, not finite, and many at
+// random over every scale.
+TEST(DrawingGeometry, PixelsOfABlockArePixelForOfEachPoint) {
+  std::vector<std::pair<DrawingGeometry, FernPoint>> cases;
+  const DrawingGeometry designed = DrawingGeometry::For(624, 592);
+  for (double half : {0.5, 1.5, 2.5, -0.5, -3.5, 287.5, -190.5}) {
+    const double on = half / 55;  // scale 55: products at and around the half-integer
+    for (double x : {on, std::nextafter(on, 0.0), std::nextafter(on, 1e9),
+                     std::nextafter(std::nextafter(on, 1e9), 1e9)}) {
+      cases.push_back({designed, {x, x}});
+    }
+  }
+  const DrawingGeometry twice{0, 0, 2};  // x * 2 is exact: exact halves
+  for (double x : {0.25, 0.75, 1.25, -0.25, -0.75, 0x1p-30, 0x1.8p29, 0x1p29 + 0.25}) {
+    cases.push_back({twice, {x, -x}});
+  }
+  const DrawingGeometry huge{7, 9, 214748364};  // the largest scale a height gives
+  for (double x : {5.0, 5.000000001, 10.53, -3.47, 1e-9, 0.5 / 214748364}) {
+    cases.push_back({huge, {x, x / 3}});
+  }
+  for (double x : {1e300, -1e300, std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN(), 0x1p30 / 55, -0x1p30 / 55}) {
+    cases.push_back({designed, {x, 1.0}});
+    cases.push_back({designed, {1.0, x}});
+  }
+  std::mt19937_64 random(12);
+  std::uniform_real_distribution<double> coordinate(-4.0, 11.0);
+  for (int i = 0; i < 200000; ++i) {
+    const auto height = static_cast<std::int32_t>(random() % 100000) - 1000;
+    cases.push_back({DrawingGeometry::For(static_cast<std::int32_t>(random() % 5000), height),
+                     {coordinate(random), coordinate(random)}});
+  }
+  for (const auto& [geometry, point] : cases) {
+    PixelPosition block;
+    geometry.PixelsFor({&point, 1}, &block);
+    ASSERT_EQ(block, geometry.PixelFor(point))
+        << "scale " << geometry.scale << " point " << point.x << ", " << point.y;
+  }
+  // And a whole block at once.
+  std::vector<FernPoint> points;
+  for (const auto& c : cases) points.push_back(c.second);
+  std::vector<PixelPosition> pixels(points.size());
+  designed.PixelsFor(points, pixels.data());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    ASSERT_EQ(pixels[i], designed.PixelFor(points[i])) << i;
+  }
 }
 
 TEST(DrawFernPoints, OnePixelOfTheFernColourPerPoint) {

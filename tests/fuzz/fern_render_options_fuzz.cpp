@@ -1,13 +1,17 @@
-// Any command line either gives settings fern-render can draw, help, the version, or one sentence
-// that says what is wrong and cannot drive the terminal that shows it. The input is the
-// arguments, each ended by a NUL byte.
+// Any command line either gives settings fern-render can draw, which written back as a command line
+// read as the same settings, a list, help, the version, or one sentence that says what is wrong
+// and cannot drive the terminal that shows it. The input is the arguments, each ended by a NUL
+// byte.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "tests/fuzz/printable.hpp"
+#include "tests/tools/shell_words.hpp"
+#include "tools/fern-render/command_line.hpp"
 #include "tools/fern-render/options.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options->points > kMaxPoints || options->output.empty()) {
       __builtin_trap();
     }
+    // The entry's name is any word.
+    std::vector<std::string> words = ShellWords(CommandLine(*options, 7, "e"));
+    words.push_back("--output=" + options->output);
+    const std::vector<std::string_view> again(words.begin() + 1, words.end());
+    RenderOptions expected = *options;
+    expected.seed = 7;
+    if (expected.ifs) expected.name = "e";
+    const ParseResult reread = ParseOptions(again);
+    const auto* reread_options = std::get_if<RenderOptions>(&reread);
+    if (reread_options == nullptr || !(*reread_options == expected)) __builtin_trap();
   } else if (const auto* error = std::get_if<UsageError>(&result)) {
     if (error->message.empty() || error->message.back() != '.' || !Printable(error->message)) {
       __builtin_trap();

@@ -147,7 +147,14 @@ TEST(DefinitionFile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
       {"a stray brace", "{ 1 2 }", "t.ifs:1: expected an entry name, found '{'"},
       {"a brace inside an entry", "n { 1 { 2 }", "t.ifs:1: expected a number or '}', found '{'"},
       {"a control byte is shown escaped", "n \x1b[2J {",
-       "t.ifs:1: expected '{' after the entry name 'n', found '\\x1b[2J'"},
+       "t.ifs:1: expected '{' after the entry name 'n', found '\\x1B[2J'"},
+      {"a C1 control or a stray byte in a name is refused and shown escaped",
+       "n\xc2\x9b"
+       "2J\x9b\\ { 1 }",
+       "t.ifs:1: the entry name 'n\\xC2\\x9B2J\\x9B\\x5C' is not text: it holds a control "
+       "character or a byte outside UTF-8"},
+      {"a NUL byte, even in a comment", std::string("a { 1 0 0 1 0 0 1 }\nb { ; \0\n 1 }", 32),
+       "t.ifs:2: expected text, found a NUL byte"},
       {"no entry at all", "; only a comment\n\n",
        "t.ifs:3: expected an entry NAME { numbers }, found none"},
       {"a name too long", std::string(kMaxNameBytes + 1, 'n') + " { 1 0 0 1 0 0 1 }",

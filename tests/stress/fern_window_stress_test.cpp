@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fern/fern_drawing.hpp"
@@ -183,7 +184,13 @@ TEST_F(FernWindowStress, ACloseRequestDuringADrawingLetsItFinishThenExitsWithZer
   const harness::ProcessStatus status = fern_->WaitForExit(20s);
   EXPECT_TRUE(status.Exited(0)) << status;
   EXPECT_EQ(fern_->StandardError(), "");
-  const std::uint64_t sent = proxy_->RequestBytes() - before;
+  // The proxy may still be passing on what the program wrote just before it ended.
+  std::uint64_t sent = 0;
+  for (std::uint64_t last = 1; sent != last;) {
+    last = sent;
+    std::this_thread::sleep_for(100ms);
+    sent = proxy_->RequestBytes() - before;
+  }
   EXPECT_GE(sent + 3 * 4096, 3 * drawing)
       << "the drawings stopped at " << sent << " of " << 3 * drawing << " bytes";
 }

@@ -508,30 +508,44 @@ TEST_F(FernRender, RunningOutOfMemoryIsStatusOneAndLeavesNoFile) {
 }
 
 TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
-  int terminal = -1, child_side = -1;
-  ASSERT_EQ(openpty(&terminal, &child_side, nullptr, nullptr, nullptr), 0);
-  harness::Process render({.command = {kProgram, "--seed", "1", "--points", "10000000000",
-                                       "--output", Path("fern.png")},
-                           .error = harness::Output::To(child_side)});
-  close(child_side);
-  std::string shown;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (shown.find(" points") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{terminal, POLLIN, 0};
-    if (poll(&ready, 1, 100) == 1) {
-      char buffer[256];
-      const ssize_t n = read(terminal, buffer, sizeof buffer);
-      if (n <= 0) break;
-      shown.append(buffer, static_cast<std::size_t>(n));
+  const std::string classic = std::string(IFS_FIXTURES) + "/classic.ifs";
+  const struct {
+    std::vector<std::string> args;
+    std::string step;
+  } cases[] = {
+      {{}, "drawing"},
+      {{"--ifs", classic, "--name", "fern"}, "measuring"},
+      {{"--ifs", classic, "--name", "fern", "--view", "-3,0,3,10", "--style", "density"},
+       "drawing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    int terminal = -1, child_side = -1;
+    ASSERT_EQ(openpty(&terminal, &child_side, nullptr, nullptr, nullptr), 0);
+    std::vector<std::string> command = {kProgram,   "--seed",        "1", "--points", "10000000000",
+                                        "--output", Path("fern.png")};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    harness::Process render({.command = command, .error = harness::Output::To(child_side)});
+    close(child_side);
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shown.find(" points") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{terminal, POLLIN, 0};
+      if (poll(&ready, 1, 100) == 1) {
+        char buffer[256];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+      }
     }
+    render.Signal(SIGINT);
+    EXPECT_TRUE(render.WaitForExit(std::chrono::seconds(10)).KilledBy(SIGINT));
+    close(terminal);
+    EXPECT_NE(shown.find("\rfern-render: " + c.step + " "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("% of 10000000000 points"), std::string::npos) << shown;
+    EXPECT_TRUE(Entries().empty());
   }
-  render.Signal(SIGINT);
-  EXPECT_FALSE(render.WaitForExit(std::chrono::seconds(10)).Running());
-  close(terminal);
-  EXPECT_NE(shown.find("\rfern-render: drawing "), std::string::npos) << shown;
-  EXPECT_NE(shown.find("% of 10000000000 points"), std::string::npos) << shown;
-  EXPECT_TRUE(Entries().empty());
 }
 
 }  // namespace

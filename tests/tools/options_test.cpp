@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/shell_words.hpp"
+#include "tools/fern-render/command_line.hpp"
+
 namespace fern_render {
 namespace {
 
@@ -78,6 +81,97 @@ TEST(ParseOptions, DoubleDashEndsTheOptions) {
     ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.message;
     EXPECT_EQ(std::get<UsageError>(result).message, c.message);
   }
+}
+
+TEST(ParseOptions, RefusesValuesOutOfRangeAndOptionsThatDoNotGoTogether) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::string message;
+  } cases[] = {
+      {{"--style", "flat"}, "--style must be points or density, not \"flat\"."},
+      {{"--color", "0,255"},
+       "--color must be R,G,B: three whole numbers from 0 to 255, not \"0,255\"."},
+      {{"--color", "0,256,0"},
+       "--color must be R,G,B: three whole numbers from 0 to 255, not \"0,256,0\"."},
+      {{"--color", "0, 1,2"},
+       "--color must be R,G,B: three whole numbers from 0 to 255, not \"0, 1,2\"."},
+      {{"--background", "none"},
+       "--background must be R,G,B: three whole numbers from 0 to 255, or transparent, not "
+       "\"none\"."},
+      {{"--style", "density", "--gamma", "0.09"},
+       "--gamma must be a number from 0.1 to 10, not \"0.09\"."},
+      {{"--style", "density", "--gamma", "10.5"},
+       "--gamma must be a number from 0.1 to 10, not \"10.5\"."},
+      {{"--style", "density", "--gamma", "nan"},
+       "--gamma must be a number from 0.1 to 10, not \"nan\"."},
+      {{"--style", "density", "--gamma", "0x1p1"},
+       "--gamma must be a number from 0.1 to 10, not \"0x1p1\"."},
+      {{"--style", "density", "--supersample", "9"},
+       "--supersample must be a whole number from 1 to 8, not \"9\"."},
+      {{"--style", "density", "--supersample", "0"},
+       "--supersample must be a whole number from 1 to 8, not \"0\"."},
+      {{"--depth", "12"}, "--depth must be 8 or 16, not \"12\"."},
+      {{"--ifs", "f.ifs", "--view", "0,0,1"},
+       "--view must be XMIN,YMIN,XMAX,YMAX: four numbers with XMIN < XMAX and YMIN < YMAX, not "
+       "\"0,0,1\"."},
+      {{"--ifs", "f.ifs", "--view", "1,0,1,1"},
+       "--view must be XMIN,YMIN,XMAX,YMAX: four numbers with XMIN < XMAX and YMIN < YMAX, not "
+       "\"1,0,1,1\"."},
+      {{"--ifs", "f.ifs", "--view", "0,0,inf,1"},
+       "--view must be XMIN,YMIN,XMAX,YMAX: four numbers with XMIN < XMAX and YMIN < YMAX, not "
+       "\"0,0,inf,1\"."},
+      {{"--ifs", "f.ifs", "--view", "0,0,1e999,1"},
+       "--view must be XMIN,YMIN,XMAX,YMAX: four numbers with XMIN < XMAX and YMIN < YMAX, not "
+       "\"0,0,1e999,1\"."},
+      {{"--ifs="}, "--ifs needs a file name."},
+      {{"--ifs", "f.ifs", "--name="}, "--name needs the name of an entry."},
+      {{"--name", "fern"}, "--name needs --ifs FILE."},
+      {{"--view", "0,0,1,1"}, "--view needs --ifs FILE."},
+      {{"--gamma", "1"}, "--gamma is only for --style density."},
+      {{"--supersample", "2"}, "--supersample is only for --style density."},
+      {{"--style", "points", "--color-by-map"}, "--color-by-map is only for --style density."},
+      {{"--style", "density", "--color-by-map", "--color", "1,2,3"},
+       "--color-by-map and --color do not go together."},
+      {{"--color-by-map=yes"}, "--color-by-map takes no value."},
+      {{"--list"}, "--list needs --ifs FILE."},
+      {{"--list", "--ifs", "f.ifs", "--seed", "1"}, "--list and --seed do not go together."},
+      {{"--ifs", "f.ifs", "--list", "--list"}, "--list is given more than once."},
+      {{"--style", "density", "--supersample", "8", "--width", "2049", "--height", "2048"},
+       "a picture of 2049 x 2048 pixels of 8 x 8 samples is over the limit of 268435456 samples."},
+      {{"--style", "density", "--color-by-map", "--width", "8193", "--height", "8192"},
+       "a picture coloured by map is limited to 67108864 pixels, not 8193 x 8192."},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string_view> args = c.args;
+    if (c.args.front() != "--list") args.insert(args.begin(), {"--output", "f.png"});
+    const ParseResult result = Parse(args);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.message;
+    EXPECT_EQ(std::get<UsageError>(result).message, c.message);
+  }
+}
+
+TEST(CommandLine, ReadsBackAsTheSameOptions) {
+  const std::vector<std::vector<std::string_view>> lines = {
+      {"--output", "f.png"},
+      {"--output", "f.png", "--style", "density", "--supersample", "3", "--gamma", "0.3",
+       "--background", "transparent", "--depth", "16", "--color-by-map"},
+      {"--output", "f.png", "--ifs=--my files/it's.ifs", "--name", "Fern", "--view",
+       "-0.1,1e-3,.5,7", "--color", "1,2,3", "--background", "4,5,6"},
+  };
+  for (const auto& line : lines) {
+    const RenderOptions options = std::get<RenderOptions>(Parse(line));
+    const std::string command = CommandLine(options, 42, "fern");
+    std::vector<std::string> words = ShellWords(command);
+    ASSERT_EQ(words.front(), "fern-render") << command;
+    words.insert(words.end(), {"--output", "f.png"});
+    const std::vector<std::string_view> again(words.begin() + 1, words.end());
+    RenderOptions expected = options;
+    expected.seed = 42;
+    if (expected.ifs) expected.name = "fern";
+    EXPECT_EQ(std::get<RenderOptions>(Parse(again)), expected) << command;
+  }
+  EXPECT_EQ(ShellWord("it's"), "'it'\\''s'");
+  EXPECT_EQ(ShellWord(""), "''");
 }
 
 }  // namespace

@@ -14,8 +14,11 @@ struct PngFile {
   std::uint32_t height = 0;
   int bit_depth = 0;
   int color_type = 0;
-  std::vector<std::uint8_t> rgb;  // rows top first, three bytes a pixel, when 8-bit RGB
+  std::vector<std::uint8_t> rgb;      // rows top first, three bytes a pixel, when 8-bit RGB
+  int channels = 0;                   // 3 for RGB, 4 for RGBA
+  std::vector<std::uint16_t> values;  // every channel of every pixel, rows top first, any depth
   std::map<std::string, std::string> texts;
+  std::map<std::string, std::string> text_chunks;  // the chunk type each text came in
 };
 
 // Nothing if the file is missing or not a valid PNG.

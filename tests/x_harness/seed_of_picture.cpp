@@ -2,6 +2,7 @@
 
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
+#include "fern/random_source.hpp"
 
 namespace x_harness {
 

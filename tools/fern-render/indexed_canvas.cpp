@@ -35,21 +35,30 @@ void IndexedCanvas::FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, 
   }
 }
 
-IndexedCanvasRows::IndexedCanvasRows(const IndexedCanvas& canvas) : canvas_(canvas) {
+IndexedCanvasRows::IndexedCanvasRows(const IndexedCanvas& canvas, int channels, int depth,
+                                     const std::function<ChannelValues(fern::Color)>& shade)
+    : canvas_(canvas), channels_(channels), depth_(depth) {
   for (std::size_t i = 0; i < 256; ++i) {
-    const fern::Color c = canvas.Palette()[i];
-    rgb_[i][0] = fern::RedOf(c);
-    rgb_[i][1] = fern::GreenOf(c);
-    rgb_[i][2] = fern::BlueOf(c);
+    const ChannelValues values = shade(canvas.Palette()[i]);
+    std::uint8_t* out = bytes_[i];
+    for (int c = 0; c < channels; ++c) {
+      if (depth == 16) {
+        *out++ = static_cast<std::uint8_t>(values[c] >> 8);
+        *out++ = static_cast<std::uint8_t>(values[c] & 0xFF);
+      } else {
+        *out++ = static_cast<std::uint8_t>((values[c] + 128) / 257);
+      }
+    }
   }
 }
 
-void IndexedCanvasRows::ReadRgb(std::int32_t y, std::int32_t x, std::int32_t count,
-                                std::uint8_t* out) const {
+void IndexedCanvasRows::ReadPixels(std::int32_t y, std::int32_t x, std::int32_t count,
+                                   std::uint8_t* out) const {
+  const std::size_t size = PixelBytes();
   for (const PaletteIndex index :
        canvas_.Row(y).subspan(static_cast<std::size_t>(x), static_cast<std::size_t>(count))) {
-    std::memcpy(out, rgb_[static_cast<std::uint8_t>(index)], 3);
-    out += 3;
+    std::memcpy(out, bytes_[static_cast<std::uint8_t>(index)], size);
+    out += size;
   }
 }
 

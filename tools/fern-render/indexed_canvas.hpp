@@ -7,12 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "fern/color.hpp"
 #include "fern/memory_canvas.hpp"
-#include "tools/fern-render/rgb_rows.hpp"
+#include "tools/fern-render/pixel_rows.hpp"
 
 namespace fern_render {
 
@@ -77,18 +78,27 @@ class IndexedCanvas {
   PaletteIndex last_index_{};
 };
 
-// A canvas's pixels as RGB rows, for writing; the canvas must outlive it and not change meanwhile.
-class IndexedCanvasRows final : public RgbRows {
+// 16-bit red, green, blue and alpha.
+using ChannelValues = std::array<std::uint16_t, 4>;
+
+// A canvas's pixels as rows for writing, each colour of its palette written as `shade` gives it;
+// the canvas must outlive it and not change meanwhile.
+class IndexedCanvasRows final : public PixelRows {
  public:
-  explicit IndexedCanvasRows(const IndexedCanvas& canvas);
+  IndexedCanvasRows(const IndexedCanvas& canvas, int channels, int depth,
+                    const std::function<ChannelValues(fern::Color)>& shade);
   std::int32_t Width() const override { return canvas_.Width(); }
   std::int32_t Height() const override { return canvas_.Height(); }
-  void ReadRgb(std::int32_t y, std::int32_t x, std::int32_t count,
-               std::uint8_t* out) const override;
+  int Channels() const override { return channels_; }
+  int Depth() const override { return depth_; }
+  void ReadPixels(std::int32_t y, std::int32_t x, std::int32_t count,
+                  std::uint8_t* out) const override;
 
  private:
   const IndexedCanvas& canvas_;
-  std::uint8_t rgb_[256][3];
+  int channels_;
+  int depth_;
+  std::uint8_t bytes_[256][8];
 };
 
 }  // namespace fern_render

@@ -1,19 +1,28 @@
-// fern-render: one press of the button, drawn into a PNG file instead of onto the screen.
+// fern-render: one press of the button, or an entry of an IFS definition file, drawn into a PNG
+// file instead of onto the screen.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "fern/fern_drawing.hpp"
+#include "ifs/catalogue.hpp"
+#include "ifs/definition_file.hpp"
+#include "ifs/definition_file_reader.hpp"
+#include "ifs/entry.hpp"
+#include "ifs/error.hpp"
 #include "platform/tick_count.hpp"
-#include "tools/fern-render/indexed_canvas.hpp"
+#include "tools/fern-render/command_line.hpp"
 #include "tools/fern-render/options.hpp"
 #include "tools/fern-render/output_file.hpp"
+#include "tools/fern-render/picture.hpp"
+#include "tools/fern-render/picture_rows.hpp"
+#include "tools/fern-render/pixel_rows.hpp"
 #include "tools/fern-render/png_writer.hpp"
 #include "tools/fern-render/progress.hpp"
 #include "tools/fern-render/signals.hpp"
@@ -21,10 +30,6 @@
 
 namespace fern_render {
 namespace {
-
-// Small enough to update the progress line promptly, large enough to cost nothing next to the
-// drawing.
-constexpr std::uint64_t kPointsPerPiece = std::uint64_t{1} << 20;
 
 constexpr std::string_view kVersionText = "fern-render " FERN_VERSION
                                           "\n"
@@ -41,31 +46,35 @@ int Show(std::string_view text) {
   return error.empty() ? 0 : Fail("cannot write standard output: " + error + ".");
 }
 
-void Draw(IndexedCanvas& canvas, const RenderOptions& options, std::uint32_t seed,
-          Progress::Clock::time_point start) {
-  fern::ClearPaintBox(canvas, options.width, options.height);
-  fern::FernDrawing drawing(options.width, options.height, seed);
-  Progress progress("drawing", "points", options.points, start);
-  for (std::uint64_t done = 0; done < options.points;) {
-    const std::uint64_t piece = std::min(kPointsPerPiece, options.points - done);
-    drawing.Plot(canvas, piece);
-    done += piece;
-    progress.Update(done);
-  }
-  progress.Finish(options.points);
+// The settings that make the same picture again, the program that made it, and the entry's own
+// text, which saved to a file draws it again.
+std::vector<PngText> Texts(const RenderOptions& options, std::uint32_t seed,
+                           const ifs::Entry* entry) {
+  std::vector<PngText> texts = {
+      {"Comment", CommandLine(options, seed, entry != nullptr ? entry->name : "")},
+      {"Software", "fern-render " FERN_VERSION}};
+  if (entry != nullptr) texts.push_back({"Source", entry->source});
+  return texts;
 }
 
-// The settings that make the same picture again, and the program that made it.
-std::vector<PngText> Settings(const RenderOptions& options, std::uint32_t seed) {
-  return {{"Comment", "fern-render --seed " + std::to_string(seed) + " --width " +
-                          std::to_string(options.width) + " --height " +
-                          std::to_string(options.height) + " --points " +
-                          std::to_string(options.points)},
-          {"Software", "fern-render " FERN_VERSION}};
+// The entries of a definition file; ifs::Error when it cannot be read or is malformed.
+std::vector<ifs::Entry> ReadEntries(const std::string& path) {
+  return ifs::ParseDefinitionFile(ifs::ReadDefinitionFile(path), path);
+}
+
+int List(const ListEntries& list) {
+  return Show(ifs::ListEntries(ReadEntries(list.ifs)));
 }
 
 int Render(const RenderOptions& options, bool stdout_was_closed) {
   const Progress::Clock::time_point start = Progress::Clock::now();
+  // The entry first: a wrong definition file is told before any file is made.
+  std::vector<ifs::Entry> entries;
+  const ifs::Entry* entry = nullptr;
+  if (options.ifs) {
+    entries = ReadEntries(*options.ifs);
+    entry = &ifs::SelectEntry(entries, options.name, *options.ifs);
+  }
   if (options.output == "-" && stdout_was_closed) {
     return Fail("cannot write standard output: it is closed.");
   }
@@ -81,13 +90,11 @@ int Render(const RenderOptions& options, bool stdout_was_closed) {
                 (to_stdout ? "standard error" : "standard output") + ": " + seed_error + ".");
   }
 
-  IndexedCanvas canvas(options.width, options.height);
-  Draw(canvas, options, seed, start);
-
+  const Picture picture = DrawPicture(options, entry, seed, start);
+  const std::unique_ptr<PixelRows> rows = RowsOf(picture, options);
   Progress progress("writing", "rows", static_cast<std::uint64_t>(options.height), start);
-  const std::string write_error =
-      WritePng(output.fd(), IndexedCanvasRows(canvas), Settings(options, seed),
-               [&](std::uint64_t rows) { progress.Update(rows); });
+  const std::string write_error = WritePng(output.fd(), *rows, Texts(options, seed, entry),
+                                           [&](std::uint64_t rows) { progress.Update(rows); });
   progress.Finish(static_cast<std::uint64_t>(options.height));
   if (!write_error.empty()) return Fail(output.CannotWrite(write_error));
   if (!output.Commit()) return Fail(output.error());
@@ -108,13 +115,21 @@ int main(int argc, char** argv) {
   }
   if (std::holds_alternative<ShowHelp>(parsed)) return Show(HelpText());
   if (std::holds_alternative<ShowVersion>(parsed)) return Show(kVersionText);
-  const auto& options = std::get<RenderOptions>(parsed);
-  HandleSignals();
   try {
-    return Render(options, stdout_was_closed);
-  } catch (const std::bad_alloc&) {
-    // Everything the render had begun is gone by now, its temporary file with it.
-    return Fail("not enough memory for a picture of " + std::to_string(options.width) + " x " +
-                std::to_string(options.height) + " pixels.");
+    if (const auto* list = std::get_if<ListEntries>(&parsed)) return List(*list);
+    const auto& options = std::get<RenderOptions>(parsed);
+    HandleSignals();
+    try {
+      return Render(options, stdout_was_closed);
+    } catch (const std::bad_alloc&) {
+      // Everything the render had begun is gone by now, its temporary file with it.
+      return Fail("not enough memory for a picture of " + std::to_string(options.width) + " x " +
+                  std::to_string(options.height) + " pixels.");
+    }
+  } catch (const ifs::ReadError& error) {
+    return Fail(std::string(error.what()) + ".");
+  } catch (const ifs::Error& error) {
+    Fail(std::string(error.what()) + ".");
+    return 2;
   }
 }

@@ -105,34 +105,73 @@ class ImageData {
   z_stream zlib_{};
 };
 
+// Whether `text` holds a character beyond ASCII in well-formed UTF-8 and no byte outside it: text
+// that tEXt, which is Latin-1, would show wrongly. Other bytes beyond ASCII are taken as Latin-1.
+bool IsUtf8BeyondAscii(std::string_view text) {
+  bool beyond_ascii = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    beyond_ascii = true;
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || i + length > text.size()) return false;
+    std::uint32_t code = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<std::uint8_t>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    const std::uint32_t lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return beyond_ascii;
+}
+
+void WriteText(PngStream& out, const PngText& t) {
+  if (IsUtf8BeyondAscii(t.text)) {
+    // Uncompressed, with no language tag and no translated keyword.
+    out.Chunk("iTXt", t.keyword + std::string("\0\0\0\0\0", 5) + t.text);
+  } else {
+    out.Chunk("tEXt", t.keyword + '\0' + t.text);
+  }
+}
+
 }  // namespace
 
-std::string WritePng(int fd, const RgbRows& picture, const std::vector<PngText>& texts,
+std::string WritePng(int fd, const PixelRows& picture, const std::vector<PngText>& texts,
                      const std::function<void(std::uint64_t)>& progress) {
   PngStream out(fd);
   out.Write("\x89PNG\r\n\x1a\n", 8);
   const auto width = static_cast<std::uint32_t>(picture.Width());
   const auto height = static_cast<std::uint32_t>(picture.Height());
-  std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, /*RGB*/ 2, 0, 0, /*not interlaced*/ 0};
+  const auto depth = static_cast<std::uint8_t>(picture.Depth());
+  const std::uint8_t color_type = picture.Channels() == 4 ? /*RGBA*/ 6 : /*RGB*/ 2;
+  std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, depth, color_type, 0, 0, /*not interlaced*/ 0};
   PngStream::PutBigEndian(header, width);
   PngStream::PutBigEndian(header + 4, height);
   out.Chunk("IHDR", {reinterpret_cast<const char*>(header), sizeof header});
-  for (const PngText& t : texts) out.Chunk("tEXt", t.keyword + '\0' + t.text);
+  for (const PngText& t : texts) WriteText(out, t);
 
   // Whole rows while they fit in a piece, and a wide row in several pieces.
   const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[kPieceBytes]);
-  constexpr std::size_t kMaxPixels = (kPieceBytes - 1) / 3;
+  const std::size_t pixel_bytes = picture.PixelBytes();
+  const std::size_t max_pixels = (kPieceBytes - 1) / pixel_bytes;
   ImageData data(out);
   std::size_t used = 0;
   for (std::int32_t y = 0; y < picture.Height() && out.ok(); ++y) {
     piece[used++] = 0;
     for (std::int32_t x = 0; x < picture.Width();) {
-      const auto room = static_cast<std::int32_t>(std::min((kPieceBytes - used) / 3, kMaxPixels));
+      const auto room =
+          static_cast<std::int32_t>(std::min((kPieceBytes - used) / pixel_bytes, max_pixels));
       const std::int32_t count = std::min(picture.Width() - x, room);
-      picture.ReadRgb(y, x, count, piece.get() + used);
-      used += static_cast<std::size_t>(count) * 3;
+      picture.ReadPixels(y, x, count, piece.get() + used);
+      used += static_cast<std::size_t>(count) * pixel_bytes;
       x += count;
-      if (kPieceBytes - used < 4) {
+      if (kPieceBytes - used < pixel_bytes + 1) {
         data.Compress(piece.get(), used, Z_NO_FLUSH);
         used = 0;
         progress(static_cast<std::uint64_t>(x == picture.Width() ? y + 1 : y));

@@ -1,0 +1,103 @@
+#include "fern/chain_set.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "fern/fern_drawing.hpp"
+#include "fern/fern_iteration.hpp"
+#include "fern/memory_canvas.hpp"
+#include "fern/random_source.hpp"
+
+namespace fern {
+namespace {
+
+constexpr std::int32_t kWidth = 120;
+constexpr std::int32_t kHeight = 130;
+
+// Hits per pixel, out-of-picture points dropped: the sum over chains that a density picture
+// keeps, and, where non-zero, the lit pixels.
+using Counts = std::vector<std::uint32_t>;
+
+void Count(Counts& counts, PixelPosition p) {
+  if (static_cast<std::uint32_t>(p.x) < static_cast<std::uint32_t>(kWidth) &&
+      static_cast<std::uint32_t>(p.y) < static_cast<std::uint32_t>(kHeight)) {
+    ++counts[static_cast<std::size_t>(p.y) * kWidth + static_cast<std::size_t>(p.x)];
+  }
+}
+
+// The picture of `chains` chains built apart from DrawChains: each chain a plain orbit from the
+// start point with its own seed, its length by the remainder rule.
+Counts ReferenceCounts(std::uint32_t seed, std::uint64_t points, std::uint32_t chains) {
+  const DrawingGeometry geometry = DrawingGeometry::For(kWidth, kHeight);
+  Counts counts(static_cast<std::size_t>(kWidth) * kHeight);
+  for (std::uint32_t i = 0; i < chains; ++i) {
+    RandomSource random(static_cast<std::uint32_t>((std::uint64_t{seed} + i) % (1ull << 32)));
+    const std::uint64_t length = points / chains + (i < points % chains ? 1 : 0);
+    FernPoint p = kFernStart;
+    for (std::uint64_t n = 0; n < length; ++n) {
+      p = NextFernPoint(p, random.NextReal());
+      Count(counts, geometry.PixelFor(p));
+    }
+  }
+  return counts;
+}
+
+Counts DrawnCounts(const ChainSet& set, std::uint32_t first, std::uint32_t last) {
+  Counts counts(static_cast<std::size_t>(kWidth) * kHeight);
+  DrawChains(DrawingGeometry::For(kWidth, kHeight), set, first, last,
+             [&](PixelPosition p) { Count(counts, p); });
+  return counts;
+}
+
+TEST(DrawChains, IsTheSumOfTheSingleChainsWithConsecutiveSeedsAndTheRemainderRule) {
+  const struct {
+    std::uint32_t seed;
+    std::uint64_t points;
+    std::uint32_t chains;
+  } cases[] = {
+      {1, 100'000, 1},      {7, 100'001, 2}, {4294967295u, 100'001, 2}, {4294967290u, 99'999, 9},
+      {12345, 300'037, 64}, {3, 5, 8},       {4294967295u, 1'000, 17},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "seed " << c.seed << " points " << c.points << " chains " << c.chains);
+    const ChainSet set{c.seed, c.points, c.chains};
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < c.chains; ++i) total += set.PointsOf(i);
+    EXPECT_EQ(total, c.points);
+    EXPECT_EQ(DrawnCounts(set, 0, c.chains), ReferenceCounts(c.seed, c.points, c.chains));
+  }
+}
+
+TEST(DrawChains, OneChainIsThePictureOfAPress) {
+  MemoryCanvas pressed(kWidth, kHeight);
+  DrawFernPoints(pressed, kWidth, kHeight, 99, 50'000);
+  const Counts counts = DrawnCounts({99, 50'000, 1}, 0, 1);
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    ASSERT_EQ(counts[i] != 0, pressed.Pixels()[i] == kFernColor) << "pixel " << i;
+  }
+}
+
+// Disjoint ranges of chains drawn at the same time on several threads, each into its own
+// picture, add up to the whole set drawn at once.
+TEST(DrawChains, DisjointRangesOnSeveralThreadsAddUpToTheWholeSet) {
+  const ChainSet set{4294967000u, 200'003, 37};
+  const std::uint32_t bounds[] = {0, 1, 9, 10, 30, 37};
+  std::vector<Counts> parts(std::size(bounds) - 1);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i + 1 < std::size(bounds); ++i) {
+    threads.emplace_back([&, i] { parts[i] = DrawnCounts(set, bounds[i], bounds[i + 1]); });
+  }
+  for (std::thread& t : threads) t.join();
+  Counts sum(parts[0].size());
+  for (const Counts& part : parts) {
+    for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += part[i];
+  }
+  EXPECT_EQ(sum, DrawnCounts(set, 0, set.chains));
+}
+
+}  // namespace
+}  // namespace fern

@@ -1,0 +1,21 @@
+#pragma once
+// The options of a render written back as a command line that draws the same picture again: every
+// option that shapes the picture, in one order, each value in one form, the entry named even where
+// the file has only one, and arguments quoted for a POSIX shell where they need it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tools/fern-render/options.hpp"
+
+namespace fern_render {
+
+// `entry_name` is the name of the entry drawn, as the file has it; ignored without --ifs.
+std::string CommandLine(const RenderOptions& options, std::uint32_t seed,
+                        std::string_view entry_name);
+
+// `text` as one word of a POSIX shell: unchanged if it needs no quoting, else in single quotes.
+std::string ShellWord(std::string_view text);
+
+}  // namespace fern_render
