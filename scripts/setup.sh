@@ -13,7 +13,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libxext-dev
   xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick openbox
   g++-mingw-w64-i686 icoutils wine32:i386 wine
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev clang-format valgrind
   desktop-file-utils appstream lintian groff-base man-db dpkg-dev file
 )
 case ${1:-test} in
