@@ -40,8 +40,9 @@ class FernWindowStress : public ::testing::Test {
  protected:
   void SetUp() override {
     proxy_.emplace(display_.Name());
-    fern_.emplace(harness::Launch{.command = {FERN_EXECUTABLE},
-                                  .environment = {"DISPLAY=" + proxy_->Name()}});
+    fern_.emplace(harness::Launch{
+        .command = {FERN_EXECUTABLE},
+        .environment = {"DISPLAY=" + proxy_->Name(), harness::WithoutFakeStacks()}});
     const auto found = FindMappedWindow(X(), "Form1");
     ASSERT_TRUE(found) << "no window \"Form1\"; stderr: " << fern_->StandardError();
     window_ = *found;
@@ -185,12 +186,8 @@ TEST_F(FernWindowStress, ACloseRequestDuringADrawingLetsItFinishThenExitsWithZer
   EXPECT_TRUE(status.Exited(0)) << status;
   EXPECT_EQ(fern_->StandardError(), "");
   // The proxy may still be passing on what the program wrote just before it ended.
-  std::uint64_t sent = 0;
-  for (std::uint64_t last = 1; sent != last;) {
-    last = sent;
-    std::this_thread::sleep_for(100ms);
-    sent = proxy_->RequestBytes() - before;
-  }
+  ASSERT_TRUE(WaitUntil([&] { return proxy_->OpenLinks() == 0; }, 20s));
+  const std::uint64_t sent = proxy_->RequestBytes() - before;
   EXPECT_GE(sent + 3 * 4096, 3 * drawing)
       << "the drawings stopped at " << sent << " of " << 3 * drawing << " bytes";
 }
