@@ -1,7 +1,8 @@
 // The application object on Win32: the window class of forms and the message loop.
 
-#include <commctrl.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <commctrl.h>
 
 #include <cstdlib>
 #include <exception>
