@@ -1,7 +1,8 @@
 // The application object on Win32: the window class of forms and the message loop.
 
-#include <commctrl.h>
 #include <windows.h>
+// The common controls' declarations need the types of windows.h before them.
+#include <commctrl.h>
 
 #include <cstdlib>
 #include <exception>
