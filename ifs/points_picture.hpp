@@ -2,6 +2,7 @@
 // The samples a chain visits, one byte a sample, 1 for visited: the flat picture of the press.
 // A sink for Chain::Plot.
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,6 +19,15 @@ class PointsPicture {
   void operator()(Point p, std::size_t) {
     std::uint32_t column, row;
     if (view_.Locate(p, column, row)) lit_[view_.Grid().SampleIndex(column, row)] = 1;
+  }
+
+  // The same, for sinks on several threads drawing into one picture at once.
+  void PlotShared(Point p) {
+    std::uint32_t column, row;
+    if (view_.Locate(p, column, row)) {
+      std::atomic_ref(lit_[view_.Grid().SampleIndex(column, row)])
+          .store(1, std::memory_order_relaxed);
+    }
   }
 
   const SampleGrid& Grid() const { return view_.Grid(); }

@@ -102,6 +102,22 @@ std::optional<UsageError> ReadPoints(const std::string& name, std::string_view v
   return std::nullopt;
 }
 
+std::optional<UsageError> ReadChains(const std::string& name, std::string_view value,
+                                     RenderOptions& options) {
+  const auto n = WholeNumber(value, 1, kMaxChains);
+  if (!n) return Expected(name, "a whole number from 1 to " + std::to_string(kMaxChains), value);
+  options.chains = static_cast<std::uint32_t>(*n);
+  return std::nullopt;
+}
+
+std::optional<UsageError> ReadThreads(const std::string& name, std::string_view value,
+                                      RenderOptions& options) {
+  const auto n = WholeNumber(value, 1, kMaxThreads);
+  if (!n) return Expected(name, "a whole number from 1 to " + std::to_string(kMaxThreads), value);
+  options.threads = static_cast<std::uint32_t>(*n);
+  return std::nullopt;
+}
+
 std::optional<UsageError> ReadSupersample(const std::string& name, std::string_view value,
                                           RenderOptions& options) {
   const auto n = WholeNumber(value, 1, ifs::kMaxSupersample);
@@ -215,6 +231,8 @@ constexpr OptionSpec kOptions[] = {
     {"--width", Kind::kValue, ReadSide<&RenderOptions::width>},
     {"--height", Kind::kValue, ReadSide<&RenderOptions::height>},
     {"--points", Kind::kValue, ReadPoints},
+    {"--chains", Kind::kValue, ReadChains},
+    {"--threads", Kind::kValue, ReadThreads},
     {"--output", Kind::kValue, ReadFileName<&RenderOptions::output>},
     {"--ifs", Kind::kValue, ReadFileName<&RenderOptions::ifs>},
     {"--name", Kind::kValue, ReadName},
@@ -363,6 +381,10 @@ file, and write the picture to FILE as a PNG.
   --width W         width of the picture in pixels (default 624)
   --height H        height of the picture in pixels (default 592)
   --points N        number of points to plot, 0 to 10000000000 (default 400000)
+  --chains K        independent chains sharing the points, 1 to 65536
+                    (default 1); chain i has the seed N + i
+  --threads T       threads drawing the chains, 1 to 1024 (default: the
+                    processors available); the picture is the same for any T
   --output FILE     the PNG file to write; it is replaced only once complete;
                     - writes it to standard output
   --ifs FILE        draw an entry of this IFS definition file instead of the fern
