@@ -25,8 +25,9 @@ class PointsPicture {
   void PlotShared(Point p) {
     std::uint32_t column, row;
     if (view_.Locate(p, column, row)) {
-      std::atomic_ref(lit_[view_.Grid().SampleIndex(column, row)])
-          .store(1, std::memory_order_relaxed);
+      // Read first: a sample lit already is then read by every thread and written by none.
+      std::atomic_ref lit(lit_[view_.Grid().SampleIndex(column, row)]);
+      if (lit.load(std::memory_order_relaxed) == 0) lit.store(1, std::memory_order_relaxed);
     }
   }
 

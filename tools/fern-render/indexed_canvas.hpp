@@ -47,9 +47,14 @@ class IndexedCanvas {
     void SetPixel(std::int32_t x, std::int32_t y) const {
       if (static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(width_) &&
           static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(height_)) {
-        std::atomic_ref(pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                                static_cast<std::size_t>(x)])
-            .store(index_, std::memory_order_relaxed);
+        std::atomic_ref pixel(
+            pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                    static_cast<std::size_t>(x)]);
+        // Most points fall on pixels already set: read first, so that the threads' caches can
+        // share those lines rather than take them from each other at every store.
+        if (pixel.load(std::memory_order_relaxed) != index_) {
+          pixel.store(index_, std::memory_order_relaxed);
+        }
       }
     }
 
