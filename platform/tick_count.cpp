@@ -3,7 +3,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
-std::uint32_t platform::MillisecondTickCount() { return ::GetTickCount(); }
+std::uint32_t platform::MillisecondTickCount() {
+  return ::GetTickCount();
+}
 #else
 #include <time.h>
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and starts the program on your display.
+# Installs what building and running the programs needs, builds the two programs alone, and
+# starts the window program on your display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-bash scripts/build.sh >/dev/null
+bash scripts/setup.sh run
+bash scripts/build.sh programs >/dev/null
 exec build/bin/fern

@@ -1,7 +1,7 @@
 // The application object on Win32: the window class of forms and the message loop.
 
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <exception>

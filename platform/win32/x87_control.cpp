@@ -8,7 +8,9 @@ std::uint16_t X87ControlWord() {
   return control_word;
 }
 
-void SetX87ControlWord(std::uint16_t control_word) { asm volatile("fldcw %0" : : "m"(control_word) : "memory"); }
+void SetX87ControlWord(std::uint16_t control_word) {
+  asm volatile("fldcw %0" : : "m"(control_word) : "memory");
+}
 
 bool EnsureExtendedPrecision() {
   const std::uint16_t current = X87ControlWord();

@@ -62,23 +62,17 @@ TEST(NextFernPoint, StemMapLandsOnTheStemLine) {
   }
 }
 
-// The orbit from seed 1, computed apart from this code by exact_model.py: exact rationals rounded to
-// a 64-bit mantissa at every step (and to 53 bits when stored). Computed in doubles throughout,
+// The orbit from seed 1, computed apart from this code by exact_model.py: exact rationals rounded
+// to a 64-bit mantissa at every step (and to 53 bits when stored). Computed in doubles throughout,
 // the orbit already differs at the third point.
 TEST(FernOrbit, FollowsTheExtendedPrecisionModelToTheBit) {
   const FernPoint expected[] = {
-      {0x1.ae147ae147ae1p-1, 0x1.a51eb851eb852p+0},
-      {0x0.0p+0, 0x1.0d844d013a92ap-2},
-      {-0x1.841aac53b0814p-7, 0x1.d38bcdfefbf40p+0},
-      {0x1.06a4fca42aed1p-1, 0x1.c4cd0932aea8fp-1},
-      {0x1.907d9acf3d843p-2, 0x1.311b60fad2d5bp+1},
-      {0x1.c525b403bb110p-3, 0x1.d571da3183958p+1},
-      {0x1.5525e56245152p-6, 0x1.30e6026fb23e8p+2},
-      {0x0.0p+0, 0x1.864521d6a6b66p-1},
-      {-0x1.18fe933e638d9p-5, 0x1.20b5436f6e155p+1},
-      {-0x1.0ae0ee31cfafap-3, 0x1.c4e43002c414ep+1},
-      {-0x1.13214220280ebp-2, 0x1.28c49ab5ade73p+2},
-      {-0x1.bcc8364be689dp-2, 0x1.64d8bf063bd81p+2},
+      {0x1.ae147ae147ae1p-1, 0x1.a51eb851eb852p+0},  {0x0.0p+0, 0x1.0d844d013a92ap-2},
+      {-0x1.841aac53b0814p-7, 0x1.d38bcdfefbf40p+0}, {0x1.06a4fca42aed1p-1, 0x1.c4cd0932aea8fp-1},
+      {0x1.907d9acf3d843p-2, 0x1.311b60fad2d5bp+1},  {0x1.c525b403bb110p-3, 0x1.d571da3183958p+1},
+      {0x1.5525e56245152p-6, 0x1.30e6026fb23e8p+2},  {0x0.0p+0, 0x1.864521d6a6b66p-1},
+      {-0x1.18fe933e638d9p-5, 0x1.20b5436f6e155p+1}, {-0x1.0ae0ee31cfafap-3, 0x1.c4e43002c414ep+1},
+      {-0x1.13214220280ebp-2, 0x1.28c49ab5ade73p+2}, {-0x1.bcc8364be689dp-2, 0x1.64d8bf063bd81p+2},
   };
   RandomSource source(1);
   FernPoint p = kFernStart;

@@ -41,7 +41,8 @@ TEST(MemoryCanvas, FillIsClippedAndEmptyRectanglesFillNothing) {
 
 TEST(MemoryCanvas, PixelsOutsideAreIgnored) {
   MemoryCanvas canvas(3, 2, kGrey);
-  const int outside[][2] = {{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {INT32_MIN, INT32_MIN}, {INT32_MAX, 1}};
+  const int outside[][2] = {{-1, 0},       {0, -1}, {3, 0}, {0, 2}, {INT32_MIN, INT32_MIN},
+                            {INT32_MAX, 1}};
   for (const auto& p : outside) canvas.SetPixel(p[0], p[1], kRed);
   for (Color c : canvas.Pixels()) EXPECT_EQ(c, kGrey);
   canvas.SetPixel(2, 1, kRed);

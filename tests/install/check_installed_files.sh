@@ -9,6 +9,10 @@ dir=$1 id=$2 version=$3
 for program in fern fern-render; do
   [ -f "$dir/bin/$program" ] && [ -x "$dir/bin/$program" ] || fail "bin/$program is missing"
   file -b "$dir/bin/$program" | grep -q '^ELF' || fail "bin/$program is not an executable"
+  # Full RELRO: a read-only segment after relocation, and every symbol bound at start.
+  readelf -lW "$dir/bin/$program" | grep -q GNU_RELRO || fail "bin/$program has no RELRO segment"
+  readelf -dW "$dir/bin/$program" | grep -qE '\(FLAGS(_1)?\).*\bNOW\b' ||
+    fail "bin/$program is not linked with immediate binding (-z now)"
 done
 
 # The icon at each size, named by the desktop id, really a PNG of that size.

@@ -19,11 +19,12 @@ for page in fern fern-render; do
   [[ "$whatis" == *": \"$page - "* ]] || fail "unexpected whatis entry for $page.1: $whatis"
 done
 
-# The terms of the page's tagged paragraphs (the line after each .TP), as plain text.
-terms=$(zcat "$man1/fern-render.1.gz" | sed -n '/^\.TP/{n;p}' | sed -E 's/\\f[BIRP]//g; s/\\-/-/g')
+# The page as man(1) shows it, on lines wide enough that no term wraps: an option's paragraph
+# starts with the option at the indent of a tagged paragraph's term.
+shown=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$man1/fern-render.1.gz" 2>/dev/null | col -b)
 options=$("$dir/bin/fern-render" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
 [ -n "$options" ] || fail "fern-render --help lists no options"
 for option in $options; do
-  grep -qE -- "^$option( |$)" <<<"$terms" || fail "fern-render.1 has no paragraph on $option"
+  grep -qE -- "^ {7}$option( |$)" <<<"$shown" || fail "fern-render.1 has no paragraph on $option"
 done
 echo "manual pages render cleanly and cover: $(echo $options)"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,14 +41,24 @@ class FernWindowStress : public ::testing::Test {
  protected:
   void SetUp() override {
     proxy_.emplace(display_.Name());
-    fern_.emplace(harness::Launch{.command = {FERN_EXECUTABLE},
-                                  .environment = {"DISPLAY=" + proxy_->Name()}});
+    std::vector<std::string> environment = {"DISPLAY=" + proxy_->Name()};
+#ifdef FERN_SANITIZE
+    // The fake stack frames that catch a use after return are handed out round a ring before any
+    // is reused, so the resident memory would grow by their pages over the first few hundred
+    // presses: the checker's memory, which would hide what the memory check looks for.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (options ? options : "") +
+                          ":detect_stack_use_after_return=0");
+#endif
+    fern_.emplace(harness::Launch{.command = {FERN_EXECUTABLE}, .environment = environment});
     const auto found = FindMappedWindow(X(), "Form1");
     ASSERT_TRUE(found) << "no window \"Form1\"; stderr: " << fern_->StandardError();
     window_ = *found;
   }
 
-  Display* X() const { return display_.X(); }
+  Display* X() const {
+    return display_.X();
+  }
 
   void Xdotool(const std::vector<std::string>& arguments) {
     x_harness::Xdotool(display_.Name(), arguments);
@@ -185,12 +196,8 @@ TEST_F(FernWindowStress, ACloseRequestDuringADrawingLetsItFinishThenExitsWithZer
   EXPECT_TRUE(status.Exited(0)) << status;
   EXPECT_EQ(fern_->StandardError(), "");
   // The proxy may still be passing on what the program wrote just before it ended.
-  std::uint64_t sent = 0;
-  for (std::uint64_t last = 1; sent != last;) {
-    last = sent;
-    std::this_thread::sleep_for(100ms);
-    sent = proxy_->RequestBytes() - before;
-  }
+  ASSERT_TRUE(WaitUntil([&] { return proxy_->OpenLinks() == 0; }, 20s));
+  const std::uint64_t sent = proxy_->RequestBytes() - before;
   EXPECT_GE(sent + 3 * 4096, 3 * drawing)
       << "the drawings stopped at " << sent << " of " << 3 * drawing << " bytes";
 }

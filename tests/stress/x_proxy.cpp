@@ -157,6 +157,7 @@ void XProxy::Forward() {
       }
     }
     links = std::move(open);
+    open_links_ = static_cast<int>(links.size());
   }
   for (const Link& link : links) {
     close(link.client);

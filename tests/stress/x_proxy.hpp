@@ -21,6 +21,9 @@ class XProxy {
   const std::string& Name() const { return name_; }  // the display to give a program
   // Bytes that the programs connected through the proxy have sent to the server so far.
   std::uint64_t RequestBytes() const { return request_bytes_.load(); }
+  // Programs connected through the proxy whose end it has not yet read: once a program has exited
+  // and this is 0, RequestBytes holds everything it sent.
+  int OpenLinks() const { return open_links_.load(); }
 
  private:
   void Forward();
@@ -32,6 +35,7 @@ class XProxy {
   int abstract_listener_ = -1;
   int stop_[2] = {-1, -1};
   std::atomic<std::uint64_t> request_bytes_{0};
+  std::atomic<int> open_links_{0};
   std::thread thread_;
 };
 

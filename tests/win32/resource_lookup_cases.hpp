@@ -18,13 +18,20 @@ struct Case {
 // The group icon's bytes differ by nature (a file directory on Linux, a resource directory on
 // Windows), so for it only whether it is found is compared.
 inline constexpr Case kCases[] = {
-    {TResourceType::kRcData, "TFORM1"},     {TResourceType::kRcData, "tform1"},
-    {TResourceType::kRcData, "TForm1"},     {TResourceType::kRcData, "TFORM2"},
-    {TResourceType::kRcData, ""},           {TResourceType::kRcData, "1"},
-    {TResourceType::kManifest, "1"},        {TResourceType::kManifest, "01"},
-    {TResourceType::kManifest, "2"},        {TResourceType::kManifest, "65537"},
-    {TResourceType::kManifest, "TFORM1"},   {TResourceType::kGroupIcon, "MAINICON"},
-    {TResourceType::kGroupIcon, "mainicon"}, {TResourceType::kGroupIcon, "TFORM1"},
+    {TResourceType::kRcData, "TFORM1"},
+    {TResourceType::kRcData, "tform1"},
+    {TResourceType::kRcData, "TForm1"},
+    {TResourceType::kRcData, "TFORM2"},
+    {TResourceType::kRcData, ""},
+    {TResourceType::kRcData, "1"},
+    {TResourceType::kManifest, "1"},
+    {TResourceType::kManifest, "01"},
+    {TResourceType::kManifest, "2"},
+    {TResourceType::kManifest, "65537"},
+    {TResourceType::kManifest, "TFORM1"},
+    {TResourceType::kGroupIcon, "MAINICON"},
+    {TResourceType::kGroupIcon, "mainicon"},
+    {TResourceType::kGroupIcon, "TFORM1"},
 };
 
 inline std::string Report() {
