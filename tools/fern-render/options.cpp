@@ -102,30 +102,17 @@ std::optional<UsageError> ReadPoints(const std::string& name, std::string_view v
   return std::nullopt;
 }
 
-std::optional<UsageError> ReadChains(const std::string& name, std::string_view value,
-                                     RenderOptions& options) {
-  const auto n = WholeNumber(value, 1, kMaxChains);
-  if (!n) return Expected(name, "a whole number from 1 to " + std::to_string(kMaxChains), value);
-  options.chains = static_cast<std::uint32_t>(*n);
-  return std::nullopt;
-}
-
-std::optional<UsageError> ReadThreads(const std::string& name, std::string_view value,
-                                      RenderOptions& options) {
-  const auto n = WholeNumber(value, 1, kMaxThreads);
-  if (!n) return Expected(name, "a whole number from 1 to " + std::to_string(kMaxThreads), value);
-  options.threads = static_cast<std::uint32_t>(*n);
-  return std::nullopt;
-}
-
-std::optional<UsageError> ReadSupersample(const std::string& name, std::string_view value,
-                                          RenderOptions& options) {
-  const auto n = WholeNumber(value, 1, ifs::kMaxSupersample);
+// A whole number from kLow to kHigh into a 32-bit member, or an optional one.
+template <auto kMember, std::uint32_t kLow, std::uint32_t kHigh>
+std::optional<UsageError> ReadCount(const std::string& name, std::string_view value,
+                                    RenderOptions& options) {
+  const auto n = WholeNumber(value, kLow, kHigh);
   if (!n) {
-    return Expected(name, "a whole number from 1 to " + std::to_string(ifs::kMaxSupersample),
+    return Expected(name,
+                    "a whole number from " + std::to_string(kLow) + " to " + std::to_string(kHigh),
                     value);
   }
-  options.supersample = static_cast<std::uint32_t>(*n);
+  options.*kMember = static_cast<std::uint32_t>(*n);
   return std::nullopt;
 }
 
@@ -231,8 +218,8 @@ constexpr OptionSpec kOptions[] = {
     {"--width", Kind::kValue, ReadSide<&RenderOptions::width>},
     {"--height", Kind::kValue, ReadSide<&RenderOptions::height>},
     {"--points", Kind::kValue, ReadPoints},
-    {"--chains", Kind::kValue, ReadChains},
-    {"--threads", Kind::kValue, ReadThreads},
+    {"--chains", Kind::kValue, ReadCount<&RenderOptions::chains, 1, kMaxChains>},
+    {"--threads", Kind::kValue, ReadCount<&RenderOptions::threads, 1, kMaxThreads>},
     {"--output", Kind::kValue, ReadFileName<&RenderOptions::output>},
     {"--ifs", Kind::kValue, ReadFileName<&RenderOptions::ifs>},
     {"--name", Kind::kValue, ReadName},
@@ -242,7 +229,8 @@ constexpr OptionSpec kOptions[] = {
     {"--color", Kind::kValue, ReadColor},
     {"--background", Kind::kValue, ReadBackground},
     {"--gamma", Kind::kValue, ReadGamma},
-    {"--supersample", Kind::kValue, ReadSupersample},
+    {"--supersample", Kind::kValue,
+     ReadCount<&RenderOptions::supersample, 1, ifs::kMaxSupersample>},
     {"--color-by-map", Kind::kFlag, ReadColorByMap},
     {"--depth", Kind::kValue, ReadDepth},
     {"--help", Kind::kHelp, nullptr},
