@@ -59,6 +59,18 @@ class DensityPicture {
     std::atomic_ref(sum.b).fetch_add(color.b, std::memory_order_relaxed);
   }
 
+  // A picture of the same samples, view and colouring with no hits, to be drawn apart (on
+  // another thread) and added to this one.
+  DensityPicture Blank() const;
+  // The bytes the counts and colours of such a picture take.
+  std::size_t Bytes() const {
+    return counts_.size() * sizeof(std::uint32_t) + colors_.size() * sizeof(ColorSum);
+  }
+  // Adds the hits of a blank picture drawn apart, as if drawn here: the counts stop at their
+  // largest value, whatever the order of the additions; the colours are the same in any order
+  // only while no pixel reaches kColorHits hits.
+  void Add(const DensityPicture& part);
+
   const SampleGrid& Grid() const { return grid_; }
   std::span<const std::uint32_t> Counts() const { return counts_; }
   bool ColoredByMap() const { return !colors_.empty(); }

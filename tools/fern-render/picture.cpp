@@ -1,6 +1,7 @@
 #include "tools/fern-render/picture.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "fern/chain_set.hpp"
@@ -75,18 +76,20 @@ void DrawFernChains(const RenderOptions& options, std::uint32_t seed, std::uint3
   if (complete) tally.Add(PointsOfChains(options, first, last) - told);
 }
 
-// Every chain of the entry's drawing: sink_of(range) is the sink of the range's chains.
-template <class SinkOf>
+// Every chain of the entry's drawing: with_sink(range, plot) calls plot(sink) with the sink of
+// the range's chains.
+template <class WithSink>
 void PlotEntry(const ifs::Entry& entry, const RenderOptions& options, std::uint32_t seed,
                const ChainRanges& ranges, const char* what, Progress::Clock::time_point start,
-               SinkOf sink_of) {
+               WithSink with_sink) {
   DrawWithProgress(
       what, options, ranges, start,
       [&](std::uint32_t range, std::uint32_t first, std::uint32_t last, ChainTally& tally) {
-        auto&& sink = sink_of(range);
-        PlotChains(options, first, last, tally, [&](std::uint32_t i) {
-          return [chain = ifs::Chain(entry, ifs::ChainSeed(seed, i)),
-                  &sink](std::uint64_t n) mutable { chain.Plot(n, sink); };
+        with_sink(range, [&](auto&& sink) {
+          PlotChains(options, first, last, tally, [&](std::uint32_t i) {
+            return [chain = ifs::Chain(entry, ifs::ChainSeed(seed, i)),
+                    &sink](std::uint64_t n) mutable { chain.Plot(n, sink); };
+          });
         });
       });
 }
@@ -115,15 +118,41 @@ class DensitySink {
   ifs::DensityPicture& picture_;
 };
 
-// Calls draw(sink) with the density sink that the number of ranges needs.
-template <class Draw>
-void WithDensitySink(ifs::DensityPicture& picture, const ChainRanges& ranges, Draw&& draw) {
-  if (ranges.Count() == 1) {
-    draw(DensitySink<false>(picture));
-  } else {
-    draw(DensitySink<true>(picture));
+// At most this much of a thread's own memory goes to a density picture of its own.
+constexpr std::size_t kOwnPictureBytes = std::size_t{16} << 20;
+
+// How the ranges of a density picture count their hits: a lone range straight into the picture;
+// several, each into a blank picture of its own that is added to the shared one at its end, or
+// where such a picture would take too much memory, atomically into the shared one. Atomic
+// counts of the hottest samples would pass between the processors' caches at nearly every hit.
+class DensityCounting {
+ public:
+  DensityCounting(ifs::DensityPicture& picture, const ChainRanges& ranges)
+      : picture_(picture),
+        shared_(ranges.Count() > 1),
+        own_pictures_(shared_ && picture.Bytes() <= kOwnPictureBytes) {}
+
+  // Calls draw(sink) for one range, on the range's thread.
+  template <class Draw>
+  void ForRange(Draw&& draw) {
+    if (!shared_) {
+      draw(DensitySink<false>(picture_));
+    } else if (own_pictures_) {
+      ifs::DensityPicture own = picture_.Blank();
+      draw(DensitySink<false>(own));
+      const std::lock_guard lock(adding_);
+      picture_.Add(own);
+    } else {
+      draw(DensitySink<true>(picture_));
+    }
   }
-}
+
+ private:
+  ifs::DensityPicture& picture_;
+  bool shared_;
+  bool own_pictures_;
+  std::mutex adding_;
+};
 
 // A density picture's colours depend on the order of the hits once a pixel has kColorHits of
 // them, so such a picture is drawn by one thread, in the order of its chains.
@@ -134,8 +163,9 @@ ChainRanges DensityRanges(const RenderOptions& options) {
   return RangesFor(options);
 }
 
-// The extent of a range's points, and whether it had any.
-struct RangeExtent {
+// The extent of a range's points, and whether it had any; a cache line each, as every point
+// updates it.
+struct alignas(64) RangeExtent {
   void operator()(ifs::Point p, std::size_t map) {
     any = true;
     extent(p, map);
@@ -149,7 +179,7 @@ ifs::Region MeasureEntry(const ifs::Entry& entry, const RenderOptions& options, 
   const ChainRanges ranges = RangesFor(options);
   std::vector<RangeExtent> extents(ranges.Count());
   PlotEntry(entry, options, seed, ranges, "measuring", start,
-            [&](std::uint32_t range) -> RangeExtent& { return extents[range]; });
+            [&](std::uint32_t range, auto&& plot) { plot(extents[range]); });
   ifs::ExtentSink extent;
   for (const RangeExtent& part : extents) {
     if (!part.any) continue;
@@ -170,16 +200,17 @@ Picture DrawEntry(const ifs::Entry& entry, const RenderOptions& options, std::ui
   if (options.style == Style::kPoints) {
     Picture picture(std::in_place_type<ifs::PointsPicture>, view);
     auto& lit = std::get<ifs::PointsPicture>(picture);
-    PlotEntry(entry, options, seed, RangesFor(options), "drawing", start, [&](std::uint32_t) {
-      return [&lit](ifs::Point p, std::size_t) { lit.PlotShared(p); };
-    });
+    PlotEntry(entry, options, seed, RangesFor(options), "drawing", start,
+              [&](std::uint32_t, auto&& plot) {
+                plot([&lit](ifs::Point p, std::size_t) { lit.PlotShared(p); });
+              });
     return picture;
   }
   Picture picture(std::in_place_type<ifs::DensityPicture>, view, options.color_by_map);
   const ChainRanges ranges = DensityRanges(options);
-  WithDensitySink(std::get<ifs::DensityPicture>(picture), ranges, [&](auto sink) {
-    PlotEntry(entry, options, seed, ranges, "drawing", start, [&](std::uint32_t) { return sink; });
-  });
+  DensityCounting counting(std::get<ifs::DensityPicture>(picture), ranges);
+  PlotEntry(entry, options, seed, ranges, "drawing", start,
+            [&](std::uint32_t, auto&& plot) { counting.ForRange(plot); });
   return picture;
 }
 
@@ -208,35 +239,35 @@ Picture DrawFernDensity(const RenderOptions& options, std::uint32_t seed,
   Picture picture(std::in_place_type<ifs::DensityPicture>, grid, options.color_by_map);
   const ChainRanges ranges = DensityRanges(options);
   const FernSamples samples(fern::DrawingGeometry::For(options.width, options.height), grid);
-  WithDensitySink(std::get<ifs::DensityPicture>(picture), ranges, [&](auto counts) {
-    DrawWithProgress(
-        "drawing", options, ranges, start,
-        [&](std::uint32_t, std::uint32_t first, std::uint32_t last, ChainTally& tally) {
-          // With one sample a pixel and one colour, a hit is the press's pixel,
-          // which the fast chain gives; otherwise each point is needed whole.
-          if (grid.Supersample() == 1 && !options.color_by_map) {
-            DrawFernChains(options, seed, first, last, tally, fern::SideThread::kNone,
-                           [&](fern::PixelPosition p) {
-                             const auto x = static_cast<std::uint32_t>(p.x);
-                             const auto y = static_cast<std::uint32_t>(p.y);
-                             if (x < grid.Width() && y < grid.Height()) {
-                               counts.Hit(x, y, 0);
-                             }
-                           });
-            return;
-          }
-          PlotChains(options, first, last, tally, [&](std::uint32_t i) {
-            return [chain = FernPointChain(ifs::ChainSeed(seed, i)), &samples,
-                    &counts](std::uint64_t n) mutable {
-              auto hit = [&](fern::FernPoint p, std::size_t map) {
-                std::uint32_t column, row;
-                if (samples.Locate(p, column, row)) counts.Hit(column, row, map);
-              };
-              chain.Plot(n, hit);
-            };
-          });
-        });
-  });
+  DensityCounting counting(std::get<ifs::DensityPicture>(picture), ranges);
+  DrawWithProgress("drawing", options, ranges, start,
+                   [&](std::uint32_t, std::uint32_t first, std::uint32_t last, ChainTally& tally) {
+                     counting.ForRange([&](auto counts) {
+                       // With one sample a pixel and one colour, a hit is the press's pixel,
+                       // which the fast chain gives; otherwise each point is needed whole.
+                       if (grid.Supersample() == 1 && !options.color_by_map) {
+                         DrawFernChains(options, seed, first, last, tally, fern::SideThread::kNone,
+                                        [&](fern::PixelPosition p) {
+                                          const auto x = static_cast<std::uint32_t>(p.x);
+                                          const auto y = static_cast<std::uint32_t>(p.y);
+                                          if (x < grid.Width() && y < grid.Height()) {
+                                            counts.Hit(x, y, 0);
+                                          }
+                                        });
+                         return;
+                       }
+                       PlotChains(options, first, last, tally, [&](std::uint32_t i) {
+                         return [chain = FernPointChain(ifs::ChainSeed(seed, i)), &samples,
+                                 &counts](std::uint64_t n) mutable {
+                           auto hit = [&](fern::FernPoint p, std::size_t map) {
+                             std::uint32_t column, row;
+                             if (samples.Locate(p, column, row)) counts.Hit(column, row, map);
+                           };
+                           chain.Plot(n, hit);
+                         };
+                       });
+                     });
+                   });
   return picture;
 }
 
