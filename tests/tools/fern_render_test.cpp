@@ -620,6 +620,8 @@ TEST_F(FernRender, EveryNumberOfThreadsWritesTheSameBytes) {
       {"--chains", "7", "--width", "100", "--height", "90"},
       {"--chains", "9", "--style", "density"},
       {"--chains", "9", "--style", "density", "--supersample", "3", "--color-by-map"},
+      // Counts over 16 MiB: the threads count into the one picture itself.
+      {"--chains", "9", "--style", "density", "--width", "2100", "--height", "2000"},
       {"--chains", "5", "--ifs", classic, "--name", "fern"},
       {"--chains", "1", "--ifs", classic, "--name", "dragon", "--style", "density"},
       {"--chains", "16", "--ifs", classic, "--name", "crystal", "--style", "density",
