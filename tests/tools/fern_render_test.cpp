@@ -522,6 +522,7 @@ TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
     std::string step;
   } cases[] = {
       {{}, "drawing"},
+      {{"--chains", "64", "--threads", "4"}, "drawing"},
       {{"--ifs", classic, "--name", "fern"}, "measuring"},
       {{"--ifs", classic, "--name", "fern", "--view", "-3,0,3,10", "--style", "density"},
        "drawing"},

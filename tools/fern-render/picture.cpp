@@ -56,12 +56,16 @@ void PlotChains(const RenderOptions& options, std::uint32_t first, std::uint32_t
   }
 }
 
-// The fern's chains [first, last) through the fast chain, each point's pixel into `sink`; a lone
-// chain on two threads where `side_thread` allows.
+// The fern's chains [first, last) through the fast chain, each point's pixel into `sink`, on the
+// calling thread; the drawing's one chain, where it has one and more than one thread, with a
+// second thread for its arithmetic.
 template <class Sink>
 void DrawFernChains(const RenderOptions& options, std::uint32_t seed, std::uint32_t first,
-                    std::uint32_t last, ChainTally& tally, fern::SideThread side_thread,
-                    Sink&& sink) {
+                    std::uint32_t last, ChainTally& tally, Sink&& sink) {
+  const fern::SideThread side_thread =
+      options.chains == 1 && options.threads.value_or(ProcessorsAvailable()) > 1
+          ? fern::SideThread::kAllowed
+          : fern::SideThread::kNone;
   const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(options.width, options.height);
   const fern::ChainSet set{seed, options.points, options.chains};
   std::uint64_t told = 0;
@@ -221,12 +225,9 @@ Picture DrawFernPoints(const RenderOptions& options, std::uint32_t seed,
   auto& canvas = std::get<IndexedCanvas>(picture);
   fern::ClearPaintBox(canvas, options.width, options.height);
   const IndexedCanvas::SharedPen pen = canvas.PenFor(fern::kFernColor);
-  const std::uint32_t threads = options.threads.value_or(ProcessorsAvailable());
-  const fern::SideThread side_thread =
-      threads > 1 ? fern::SideThread::kAllowed : fern::SideThread::kNone;
-  DrawWithProgress("drawing", options, ChainRanges(options.chains, threads), start,
+  DrawWithProgress("drawing", options, RangesFor(options), start,
                    [&](std::uint32_t, std::uint32_t first, std::uint32_t last, ChainTally& tally) {
-                     DrawFernChains(options, seed, first, last, tally, side_thread,
+                     DrawFernChains(options, seed, first, last, tally,
                                     [&pen](fern::PixelPosition p) { pen.SetPixel(p.x, p.y); });
                    });
   return picture;
@@ -246,7 +247,7 @@ Picture DrawFernDensity(const RenderOptions& options, std::uint32_t seed,
                        // With one sample a pixel and one colour, a hit is the press's pixel,
                        // which the fast chain gives; otherwise each point is needed whole.
                        if (grid.Supersample() == 1 && !options.color_by_map) {
-                         DrawFernChains(options, seed, first, last, tally, fern::SideThread::kNone,
+                         DrawFernChains(options, seed, first, last, tally,
                                         [&](fern::PixelPosition p) {
                                           const auto x = static_cast<std::uint32_t>(p.x);
                                           const auto y = static_cast<std::uint32_t>(p.y);
