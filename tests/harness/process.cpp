@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -259,6 +260,12 @@ std::optional<char> SchedulerState(pid_t pid) {
   char state = 0;
   if (!fields || !(*fields >> state)) return std::nullopt;
   return state;
+}
+
+std::string WithoutFakeStacks() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options ? options : "") +
+         ":detect_stack_use_after_return=0";
 }
 
 }  // namespace harness

@@ -95,4 +95,10 @@ std::optional<double> ProcessorSeconds(pid_t pid);
 std::optional<std::uint64_t> ResidentBytes(pid_t pid);
 std::optional<char> SchedulerState(pid_t pid);
 
+// The environment entry for a child whose resident memory a test follows. Under AddressSanitizer
+// the fake stack frames that catch a use after return are handed out round a ring before any is
+// reused, so resident memory grows by their pages for a long while: the checker's memory, which
+// would hide the program's. Harmless in a build without the sanitizer.
+std::string WithoutFakeStacks();
+
 }  // namespace harness

@@ -54,7 +54,8 @@ TEST_F(FernRenderStress, ABillionPointsStayInThePicturesMemoryAndASignalLeavesNo
     harness::Process render(
         {.command = {FERN_RENDER_PATH, "--seed", "1", "--points", "1000000000", "--width",
                      std::to_string(kSide), "--height", std::to_string(kSide), "--output",
-                     (dir_ / "fern.png").string()}});
+                     (dir_ / "fern.png").string()},
+         .environment = {harness::WithoutFakeStacks()}});
     const pid_t pid = render.Pid();
 
     // The picture is cleared before the first point, so all of it is resident once drawing runs.

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -41,24 +40,15 @@ class FernWindowStress : public ::testing::Test {
  protected:
   void SetUp() override {
     proxy_.emplace(display_.Name());
-    std::vector<std::string> environment = {"DISPLAY=" + proxy_->Name()};
-#ifdef FERN_SANITIZE
-    // The fake stack frames that catch a use after return are handed out round a ring before any
-    // is reused, so the resident memory would grow by their pages over the first few hundred
-    // presses: the checker's memory, which would hide what the memory check looks for.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    environment.push_back(std::string("ASAN_OPTIONS=") + (options ? options : "") +
-                          ":detect_stack_use_after_return=0");
-#endif
-    fern_.emplace(harness::Launch{.command = {FERN_EXECUTABLE}, .environment = environment});
+    fern_.emplace(harness::Launch{
+        .command = {FERN_EXECUTABLE},
+        .environment = {"DISPLAY=" + proxy_->Name(), harness::WithoutFakeStacks()}});
     const auto found = FindMappedWindow(X(), "Form1");
     ASSERT_TRUE(found) << "no window \"Form1\"; stderr: " << fern_->StandardError();
     window_ = *found;
   }
 
-  Display* X() const {
-    return display_.X();
-  }
+  Display* X() const { return display_.X(); }
 
   void Xdotool(const std::vector<std::string>& arguments) {
     x_harness::Xdotool(display_.Name(), arguments);
