@@ -21,6 +21,8 @@
 #include "fern/memory_canvas.hpp"
 #include "tests/harness/process.hpp"
 #include "tools/fern-render/indexed_canvas.hpp"
+#include "tools/fern-render/parallel_chains.hpp"
+#include "tools/fern-render/picture.hpp"
 
 namespace {
 
@@ -29,6 +31,7 @@ constexpr std::int32_t kHeight = 592;
 constexpr std::uint32_t kSeed = 1;
 constexpr std::int64_t kDrawingPoints = 400'000;
 constexpr std::int64_t kRenderPoints = 20'000'000;
+constexpr std::int64_t kScalingChains = 64;
 
 inline std::int64_t RoundToNearestEven(long double v) {
   std::int64_t result;
@@ -133,12 +136,41 @@ void BM_FernRenderProcess(benchmark::State& state) {
   std::filesystem::remove(output);
 }
 
+// fern-render's drawing of the fern, the picture made and drawn: range(0) points in range(1)
+// chains on range(2) threads, 0 for the processors available, as fern-render's default.
+void BM_RenderDrawing(benchmark::State& state) {
+  fern_render::RenderOptions options;
+  options.points = static_cast<std::uint64_t>(state.range(0));
+  options.chains = static_cast<std::uint32_t>(state.range(1));
+  if (state.range(2) > 0) options.threads = static_cast<std::uint32_t>(state.range(2));
+  for (auto _ : state) {
+    const fern_render::Picture picture =
+        fern_render::DrawPicture(options, nullptr, kSeed, std::chrono::steady_clock::now());
+    benchmark::DoNotOptimize(&picture);
+  }
+}
+
+// The thread counts of the scaling: powers of two, then the processors available.
+std::vector<std::int64_t> ScalingThreads() {
+  const auto available = static_cast<std::int64_t>(fern_render::ProcessorsAvailable());
+  std::vector<std::int64_t> threads;
+  for (std::int64_t t = 1; t < available; t *= 2) threads.push_back(t);
+  threads.push_back(available);
+  return threads;
+}
+
 BENCHMARK(BM_Floor)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Arg(kRenderPoints)->MinTime(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chains)
     ->Args({kRenderPoints, 1, 1})
     ->Args({kRenderPoints, 1, 0})
     ->Args({kRenderPoints, 64, 0})
+    ->MinTime(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderDrawing)
+    ->Args({kRenderPoints, 1, 0})
+    ->Args({kRenderPoints, 1, 1})
     ->MinTime(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -189,6 +221,13 @@ void PrintRatio(const RatioReporter& reporter, const std::string& name, const st
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (const std::int64_t threads : ScalingThreads()) {
+    benchmark::RegisterBenchmark("BM_RenderDrawing", BM_RenderDrawing)
+        ->Args({kRenderPoints, kScalingChains, threads})
+        ->MinTime(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const std::string drawing = "/" + std::to_string(kDrawingPoints);
@@ -201,6 +240,19 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "BM_Chains" + render + "/1/0", "BM_Floor" + render, 0.5);
   PrintRatio(reporter, "BM_Chains" + render + "/64/0", "BM_Floor" + render, 0.25);
   PrintRatio(reporter, "BM_Chains" + render + "/64/0", "BM_Chains" + render + "/1/0", 0.5);
+  const std::string drawing_of = "BM_RenderDrawing" + render;
+  PrintRatio(reporter, drawing_of + "/1/0", "BM_Floor" + render, 0.35);
+  PrintRatio(reporter, drawing_of + "/1/1", "BM_Floor" + render, 0.5);
+  PrintRatio(reporter, drawing_of + "/64/1", "BM_Floor" + render, 0.25);
+  PrintRatio(reporter, drawing_of + "/64/1", drawing_of + "/1/1", 0.5);
+  const std::string scaling = drawing_of + "/" + std::to_string(kScalingChains) + "/";
+  for (const std::int64_t threads : ScalingThreads()) {
+    const double* one = TimeOf(reporter, scaling + "1");
+    const double* many = TimeOf(reporter, scaling + std::to_string(threads));
+    if (one == nullptr || many == nullptr) continue;
+    std::printf("%-44s %5.2fx as fast as 1 thread%s\n", (scaling + std::to_string(threads)).c_str(),
+                *one / *many, threads == 8 && *one / *many < 7 ? "  MISSED (goal 7x)" : "");
+  }
   benchmark::Shutdown();
   return 0;
 }

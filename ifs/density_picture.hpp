@@ -4,6 +4,7 @@
 // each pixel (16 bytes a pixel).
 // A sink for Chain::Plot.
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -41,6 +42,35 @@ class DensityPicture {
     if (!colors_.empty()) AddColor(colors_[grid_.PixelIndex(column, row)], map);
   }
 
+  // The same, for sinks on several threads drawing into one picture at once. The counts come out
+  // the same in any order of the hits; the colours only while no pixel reaches kColorHits hits.
+  void PlotShared(Point p, std::size_t map) {
+    std::uint32_t column, row;
+    if (view_->Locate(p, column, row)) HitShared(column, row, map);
+  }
+  void HitShared(std::uint32_t column, std::uint32_t row, std::size_t map) {
+    Increment(counts_[grid_.SampleIndex(column, row)], std::numeric_limits<std::uint32_t>::max());
+    if (colors_.empty()) return;
+    ColorSum& sum = colors_[grid_.PixelIndex(column, row)];
+    if (!Increment(sum.hits, kColorHits)) return;
+    const Rgb color = MapColor(map);
+    std::atomic_ref(sum.r).fetch_add(color.r, std::memory_order_relaxed);
+    std::atomic_ref(sum.g).fetch_add(color.g, std::memory_order_relaxed);
+    std::atomic_ref(sum.b).fetch_add(color.b, std::memory_order_relaxed);
+  }
+
+  // A picture of the same samples, view and colouring with no hits, to be drawn apart (on
+  // another thread) and added to this one.
+  DensityPicture Blank() const;
+  // The bytes the counts and colours of such a picture take.
+  std::size_t Bytes() const {
+    return counts_.size() * sizeof(std::uint32_t) + colors_.size() * sizeof(ColorSum);
+  }
+  // Adds the hits of a blank picture drawn apart, as if drawn here: the counts stop at their
+  // largest value, whatever the order of the additions; the colours are the same in any order
+  // only while no pixel reaches kColorHits hits.
+  void Add(const DensityPicture& part);
+
   const SampleGrid& Grid() const { return grid_; }
   std::span<const std::uint32_t> Counts() const { return counts_; }
   bool ColoredByMap() const { return !colors_.empty(); }
@@ -51,6 +81,16 @@ class DensityPicture {
     if (sum.hits == kColorHits) return;
     const Rgb color = MapColor(map);
     ++sum.hits, sum.r += color.r, sum.g += color.g, sum.b += color.b;
+  }
+
+  // Adds one to `value` unless it is `limit` already; whether it did.
+  static bool Increment(std::uint32_t& value, std::uint32_t limit) {
+    std::atomic_ref shared(value);
+    std::uint32_t seen = shared.load(std::memory_order_relaxed);
+    do {
+      if (seen == limit) return false;
+    } while (!shared.compare_exchange_weak(seen, seen + 1, std::memory_order_relaxed));
+    return true;
   }
 
   SampleGrid grid_;

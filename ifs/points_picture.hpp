@@ -2,6 +2,7 @@
 // The samples a chain visits, one byte a sample, 1 for visited: the flat picture of the press.
 // A sink for Chain::Plot.
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,6 +19,16 @@ class PointsPicture {
   void operator()(Point p, std::size_t) {
     std::uint32_t column, row;
     if (view_.Locate(p, column, row)) lit_[view_.Grid().SampleIndex(column, row)] = 1;
+  }
+
+  // The same, for sinks on several threads drawing into one picture at once.
+  void PlotShared(Point p) {
+    std::uint32_t column, row;
+    if (view_.Locate(p, column, row)) {
+      // Read first: a sample lit already is then read by every thread and written by none.
+      std::atomic_ref lit(lit_[view_.Grid().SampleIndex(column, row)]);
+      if (lit.load(std::memory_order_relaxed) == 0) lit.store(1, std::memory_order_relaxed);
+    }
   }
 
   const SampleGrid& Grid() const { return view_.Grid(); }

@@ -1,7 +1,7 @@
 // The application object on Win32: the window class of forms and the message loop.
 
 #include <windows.h>
-// After windows.h, whose types it uses.
+// The common controls' declarations need the types of windows.h before them.
 #include <commctrl.h>
 
 #include <cstdlib>

@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RenderOptions expected = *options;
     expected.seed = 7;
     if (expected.ifs) expected.name = "e";
+    expected.threads.reset();  // not part of the line: it does not change the picture
     const ParseResult reread = ParseOptions(again);
     const auto* reread_options = std::get_if<RenderOptions>(&reread);
     if (reread_options == nullptr || !(*reread_options == expected)) __builtin_trap();

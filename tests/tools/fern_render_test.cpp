@@ -381,6 +381,14 @@ TEST_F(FernRender, BadInputIsOneSentenceStatusTwoAndNoFile) {
         "2J"},
        "--seed must be a whole number from 0 to 4294967295, not \"\\x9B2J\\xC2\\x9B2J\"."},
       {{"--", "--seed"}, "unexpected argument \"--seed\"; the file to write goes after --output."},
+      {{"--chains", "0"}, "--chains must be a whole number from 1 to 65536, not \"0\"."},
+      {{"--chains", "65537"}, "--chains must be a whole number from 1 to 65536, not \"65537\"."},
+      {{"--chains", "two"}, "--chains must be a whole number from 1 to 65536, not \"two\"."},
+      {{"--chains", "-2"}, "--chains must be a whole number from 1 to 65536, not \"-2\"."},
+      {{"--threads", "0"}, "--threads must be a whole number from 1 to 1024, not \"0\"."},
+      {{"--threads", "1025"}, "--threads must be a whole number from 1 to 1024, not \"1025\"."},
+      {{"--threads", "4x"}, "--threads must be a whole number from 1 to 1024, not \"4x\"."},
+      {{"--threads="}, "--threads must be a whole number from 1 to 1024, not \"\"."},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
@@ -514,6 +522,7 @@ TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
     std::string step;
   } cases[] = {
       {{}, "drawing"},
+      {{"--chains", "64", "--threads", "4"}, "drawing"},
       {{"--ifs", classic, "--name", "fern"}, "measuring"},
       {{"--ifs", classic, "--name", "fern", "--view", "-3,0,3,10", "--style", "density"},
        "drawing"},
@@ -544,6 +553,126 @@ TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
     close(terminal);
     EXPECT_NE(shown.find("\rfern-render: " + c.step + " "), std::string::npos) << shown;
     EXPECT_NE(shown.find("% of 10000000000 points"), std::string::npos) << shown;
+    EXPECT_TRUE(Entries().empty());
+  }
+}
+
+// The RGB rows of a picture fern-render drew with `args`.
+std::vector<std::uint8_t> Drawn(const FernRender& test, const std::string& file,
+                                std::vector<std::string> args) {
+  args.insert(args.end(), {"--output", file});
+  args.insert(args.begin(), kProgram);
+  const Finished run = harness::Run({.command = args});
+  EXPECT_TRUE(run.Exited(0)) << run;
+  const std::optional<PngFile> png = ReadPng(file);
+  EXPECT_TRUE(png.has_value());
+  return png ? png->rgb : std::vector<std::uint8_t>{};
+}
+
+// Pixels lit in either picture (both of the fern in its colour on black), in the colour lit.
+std::vector<std::uint8_t> Union(const std::vector<std::uint8_t>& a,
+                                const std::vector<std::uint8_t>& b) {
+  std::vector<std::uint8_t> both(a.size());
+  for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+    const bool lit = a[i] != 0 || a[i + 1] != 0 || a[i + 2] != 0;
+    for (std::size_t c = 0; c < 3; ++c) both[i + c] = lit ? a[i + c] : b[i + c];
+  }
+  return both;
+}
+
+TEST_F(FernRender, TwoChainsAreTheUnionOfTwoSingleChainsTheFirstTakingTheOddPoint) {
+  const struct {
+    std::uint32_t seed, next;
+    std::uint64_t points;
+  } cases[] = {{1, 2, 200001}, {4294967295u, 0, 200001}, {77, 78, 5}, {5, 6, 1}};
+  const std::vector<std::string> size = {"--width", "300", "--height", "280"};
+  const auto single = [&](std::uint32_t seed, std::uint64_t points) {
+    std::vector<std::string> args = {
+        "--seed", std::to_string(seed), "--points", std::to_string(points), "--chains", "1"};
+    args.insert(args.end(), size.begin(), size.end());
+    return Drawn(*this, Path("single.png"), args);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + ", " + std::to_string(c.points) + " points");
+    const std::uint64_t half = c.points / 2;
+    const std::vector<std::uint8_t> expected =
+        Union(single(c.seed, c.points - half), single(c.next, half));
+    if (c.points == 5) {
+      // The case tells the share of the odd point: the other way round lights other pixels.
+      ASSERT_NE(expected, Union(single(c.seed, half), single(c.next, c.points - half)));
+    }
+    std::vector<std::string> args = {
+        "--seed", std::to_string(c.seed), "--points", std::to_string(c.points), "--chains", "2"};
+    args.insert(args.end(), size.begin(), size.end());
+    EXPECT_TRUE(Drawn(*this, Path("two.png"), args) == expected);
+    const std::optional<PngFile> png = ReadPng(Path("two.png"));
+    ASSERT_TRUE(png.has_value());
+    EXPECT_EQ(png->texts.at("Comment"), "fern-render --seed " + std::to_string(c.seed) +
+                                            " --width 300 --height 280 --points " +
+                                            std::to_string(c.points) + " --chains 2");
+  }
+}
+
+TEST_F(FernRender, EveryNumberOfThreadsWritesTheSameBytes) {
+  const std::string classic = std::string(IFS_FIXTURES) + "/classic.ifs";
+  const std::vector<std::string> cases[] = {
+      {"--chains", "1"},
+      {"--chains", "64"},
+      {"--chains", "7", "--width", "100", "--height", "90"},
+      {"--chains", "9", "--style", "density"},
+      {"--chains", "9", "--style", "density", "--supersample", "3", "--color-by-map"},
+      // Counts over 16 MiB: the threads count into the one picture itself.
+      {"--chains", "9", "--style", "density", "--width", "2100", "--height", "2000"},
+      {"--chains", "5", "--ifs", classic, "--name", "fern"},
+      {"--chains", "1", "--ifs", classic, "--name", "dragon", "--style", "density"},
+      {"--chains", "16", "--ifs", classic, "--name", "crystal", "--style", "density",
+       "--color-by-map", "--supersample", "2"},
+      {"--chains", "3", "--ifs", classic, "--name", "koch", "--view", "-1,-1,2,2", "--style",
+       "density", "--depth", "16"},
+  };
+  for (const auto& c : cases) {
+    std::string name;
+    for (const std::string& word : c) name += word + " ";
+    SCOPED_TRACE(name);
+    std::string first;
+    for (const char* threads : {"1", "3", "8"}) {
+      std::vector<std::string> args = {kProgram,    "--seed", "11",       "--points",      "300000",
+                                       "--threads", threads,  "--output", Path("fern.png")};
+      args.insert(args.end(), c.begin(), c.end());
+      const Finished run = harness::Run({.command = args});
+      ASSERT_TRUE(run.Exited(0)) << run;
+      const std::string bytes = ReadFile(Path("fern.png"));
+      ASSERT_FALSE(bytes.empty());
+      if (first.empty()) {
+        first = bytes;
+      } else {
+        EXPECT_TRUE(bytes == first) << "with " << threads << " threads";
+      }
+    }
+  }
+}
+
+TEST_F(FernRender, ASignalStopsEveryThreadAndLeavesNoFile) {
+  const std::string classic = std::string(IFS_FIXTURES) + "/classic.ifs";
+  const std::vector<std::string> cases[] = {
+      {"--chains", "64", "--threads", "8"},
+      {"--chains", "2", "--threads", "2", "--ifs", classic, "--name", "fern"},
+      {"--chains", "16", "--threads", "8", "--ifs", classic, "--name", "fern", "--view",
+       "-3,0,3,10", "--style", "density"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size() > 4 ? c[5] : c[1]);
+    std::vector<std::string> args = {kProgram,   "--seed",        "1", "--points", "10000000000",
+                                     "--output", Path("fern.png")};
+    args.insert(args.end(), c.begin(), c.end());
+    harness::Process render({.command = args});
+    ASSERT_TRUE(WaitForTemporaryFile(dir_, 0));
+    // Well into the drawing, every thread at work.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    render.Signal(SIGINT);
+    const harness::ProcessStatus stopped = render.WaitForExit(std::chrono::seconds(10));
+    ASSERT_FALSE(stopped.Running()) << "the render did not stop";
+    EXPECT_TRUE(stopped.KilledBy(SIGINT)) << stopped;
     EXPECT_TRUE(Entries().empty());
   }
 }

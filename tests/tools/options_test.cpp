@@ -23,6 +23,8 @@ TEST(ParseOptions, ReadsEveryOptionInEitherForm) {
   all.width = 268435456;
   all.height = 1;
   all.points = 10'000'000'000;
+  all.chains = 65536;
+  all.threads = 1024;
   all.output = "-=x.png";
   RenderOptions zero = defaults;
   zero.seed = 0;
@@ -34,7 +36,7 @@ TEST(ParseOptions, ReadsEveryOptionInEitherForm) {
   } cases[] = {
       {{"--output", "fern.png"}, defaults},
       {{"--points=10000000000", "--width", "268435456", "--height=1", "--seed", "4294967295",
-        "--output=-=x.png"},
+        "--output=-=x.png", "--chains=65536", "--threads", "1024"},
        all},
       {{"--seed", "000", "--points", "0", "--output", "./--dashes"}, zero},
   };
@@ -52,6 +54,8 @@ TEST(ParseOptions, DefaultsAreTheDesignedPaintBoxAndOneDrawingWithoutASeed) {
   EXPECT_EQ(options.width, 624);
   EXPECT_EQ(options.height, 592);
   EXPECT_EQ(options.points, 400000u);
+  EXPECT_EQ(options.chains, 1u);
+  EXPECT_FALSE(options.threads.has_value());
 }
 
 TEST(ParseOptions, TheFirstOfHelpVersionOrAnErrorDecides) {
@@ -157,6 +161,7 @@ TEST(CommandLine, ReadsBackAsTheSameOptions) {
        "--background", "transparent", "--depth", "16", "--color-by-map"},
       {"--output", "f.png", "--ifs=--my files/it's.ifs", "--name", "Fern", "--view",
        "-0.1,1e-3,.5,7", "--color", "1,2,3", "--background", "4,5,6"},
+      {"--output", "f.png", "--chains", "64", "--threads", "3"},
   };
   for (const auto& line : lines) {
     const RenderOptions options = std::get<RenderOptions>(Parse(line));
@@ -168,6 +173,8 @@ TEST(CommandLine, ReadsBackAsTheSameOptions) {
     RenderOptions expected = options;
     expected.seed = 42;
     if (expected.ifs) expected.name = "fern";
+    // The number of threads does not change the picture, so the line leaves it out.
+    expected.threads.reset();
     EXPECT_EQ(std::get<RenderOptions>(Parse(again)), expected) << command;
   }
   EXPECT_EQ(ShellWord("it's"), "'it'\\''s'");

@@ -49,6 +49,7 @@ std::string CommandLine(const RenderOptions& options, std::uint32_t seed,
   std::string line = "fern-render --seed " + std::to_string(seed) + " --width " +
                      std::to_string(options.width) + " --height " + std::to_string(options.height) +
                      " --points " + std::to_string(options.points);
+  if (options.chains != 1) line += " --chains " + std::to_string(options.chains);
   if (options.ifs) {
     line += OptionWithText("--ifs", *options.ifs) + OptionWithText("--name", entry_name);
     if (options.view) {

@@ -5,6 +5,7 @@
 // drawing a 257th throws std::length_error.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,37 @@ class IndexedCanvas {
       pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
               static_cast<std::size_t>(x)] = IndexOf(color);
     }
+  }
+
+  // Sets pixels in one colour from several threads at once, ignoring those outside the canvas as
+  // SetPixel does. Made on one thread, while no other draws; the canvas outlives it.
+  class SharedPen {
+   public:
+    void SetPixel(std::int32_t x, std::int32_t y) const {
+      if (static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(width_) &&
+          static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(height_)) {
+        std::atomic_ref pixel(
+            pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                    static_cast<std::size_t>(x)]);
+        // Most points fall on pixels already set: read first, so that the threads' caches can
+        // share those lines rather than take them from each other at every store.
+        if (pixel.load(std::memory_order_relaxed) != index_) {
+          pixel.store(index_, std::memory_order_relaxed);
+        }
+      }
+    }
+
+   private:
+    friend class IndexedCanvas;
+    SharedPen(PaletteIndex* pixels, std::int32_t width, std::int32_t height, PaletteIndex index)
+        : pixels_(pixels), width_(width), height_(height), index_(index) {}
+    PaletteIndex* pixels_;
+    std::int32_t width_;
+    std::int32_t height_;
+    PaletteIndex index_;
+  };
+  SharedPen PenFor(fern::Color color) {
+    return SharedPen(pixels_.data(), width_, height_, IndexOf(color));
   }
 
   fern::Color PixelAt(std::int32_t x, std::int32_t y) const {

@@ -102,14 +102,17 @@ std::optional<UsageError> ReadPoints(const std::string& name, std::string_view v
   return std::nullopt;
 }
 
-std::optional<UsageError> ReadSupersample(const std::string& name, std::string_view value,
-                                          RenderOptions& options) {
-  const auto n = WholeNumber(value, 1, ifs::kMaxSupersample);
+// A whole number from kLow to kHigh into a 32-bit member, or an optional one.
+template <auto kMember, std::uint32_t kLow, std::uint32_t kHigh>
+std::optional<UsageError> ReadCount(const std::string& name, std::string_view value,
+                                    RenderOptions& options) {
+  const auto n = WholeNumber(value, kLow, kHigh);
   if (!n) {
-    return Expected(name, "a whole number from 1 to " + std::to_string(ifs::kMaxSupersample),
+    return Expected(name,
+                    "a whole number from " + std::to_string(kLow) + " to " + std::to_string(kHigh),
                     value);
   }
-  options.supersample = static_cast<std::uint32_t>(*n);
+  options.*kMember = static_cast<std::uint32_t>(*n);
   return std::nullopt;
 }
 
@@ -215,6 +218,8 @@ constexpr OptionSpec kOptions[] = {
     {"--width", Kind::kValue, ReadSide<&RenderOptions::width>},
     {"--height", Kind::kValue, ReadSide<&RenderOptions::height>},
     {"--points", Kind::kValue, ReadPoints},
+    {"--chains", Kind::kValue, ReadCount<&RenderOptions::chains, 1, kMaxChains>},
+    {"--threads", Kind::kValue, ReadCount<&RenderOptions::threads, 1, kMaxThreads>},
     {"--output", Kind::kValue, ReadFileName<&RenderOptions::output>},
     {"--ifs", Kind::kValue, ReadFileName<&RenderOptions::ifs>},
     {"--name", Kind::kValue, ReadName},
@@ -224,7 +229,8 @@ constexpr OptionSpec kOptions[] = {
     {"--color", Kind::kValue, ReadColor},
     {"--background", Kind::kValue, ReadBackground},
     {"--gamma", Kind::kValue, ReadGamma},
-    {"--supersample", Kind::kValue, ReadSupersample},
+    {"--supersample", Kind::kValue,
+     ReadCount<&RenderOptions::supersample, 1, ifs::kMaxSupersample>},
     {"--color-by-map", Kind::kFlag, ReadColorByMap},
     {"--depth", Kind::kValue, ReadDepth},
     {"--help", Kind::kHelp, nullptr},
@@ -363,6 +369,10 @@ file, and write the picture to FILE as a PNG.
   --width W         width of the picture in pixels (default 624)
   --height H        height of the picture in pixels (default 592)
   --points N        number of points to plot, 0 to 10000000000 (default 400000)
+  --chains K        independent chains sharing the points, 1 to 65536
+                    (default 1); chain i has the seed N + i
+  --threads T       threads drawing the chains, 1 to 1024 (default: the
+                    processors available); the picture is the same for any T
   --output FILE     the PNG file to write; it is replaced only once complete;
                     - writes it to standard output
   --ifs FILE        draw an entry of this IFS definition file instead of the fern

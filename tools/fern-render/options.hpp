@@ -17,6 +17,8 @@ namespace fern_render {
 
 inline constexpr std::uint64_t kMaxPoints = 10'000'000'000;
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+inline constexpr std::uint32_t kMaxChains = 65536;
+inline constexpr std::uint32_t kMaxThreads = 1024;
 
 enum class Style { kPoints, kDensity };
 
@@ -25,10 +27,12 @@ struct RenderOptions {
   std::int32_t width = 624;
   std::int32_t height = 592;
   std::uint64_t points = 400'000;
-  std::string output;               // "-": standard output
-  std::optional<std::string> ifs;   // a definition file; none: the program's own fern
-  std::optional<std::string> name;  // the entry of that file; none: its only one
-  std::optional<ifs::Region> view;  // none: fitted to the attractor
+  std::uint32_t chains = 1;              // independent chains sharing the points
+  std::optional<std::uint32_t> threads;  // none: the processors available
+  std::string output;                    // "-": standard output
+  std::optional<std::string> ifs;        // a definition file; none: the program's own fern
+  std::optional<std::string> name;       // the entry of that file; none: its only one
+  std::optional<ifs::Region> view;       // none: fitted to the attractor
   Style style = Style::kPoints;
   ifs::Rgb color{0, 255, 150};
   ifs::Rgb background{0, 0, 0};

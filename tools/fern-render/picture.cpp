@@ -1,12 +1,16 @@
 #include "tools/fern-render/picture.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
+#include "fern/chain_set.hpp"
 #include "fern/fern_drawing.hpp"
 #include "ifs/chain.hpp"
 #include "ifs/sample_grid.hpp"
 #include "ifs/view.hpp"
 #include "tools/fern-render/fern_samples.hpp"
+#include "tools/fern-render/parallel_chains.hpp"
 
 namespace fern_render {
 
@@ -16,58 +20,201 @@ namespace {
 // drawing.
 constexpr std::uint64_t kPointsPerPiece = std::uint64_t{1} << 20;
 
-// A drawing is one chain; the library's chain seeds and counts say how several share one: chain i
-// has the seed (seed + i) mod 2^32, for the fern as for an entry.
-constexpr std::uint32_t kChains = 1;
+ChainRanges RangesFor(const RenderOptions& options) {
+  return ChainRanges(options.chains, options.threads.value_or(ProcessorsAvailable()));
+}
 
-// Plots the drawing's chains one after the other, each in pieces, under one progress line:
-// make(i) gives chain i as a plotter, and plotter(n) plots its next n points.
+// The points of chains [first, last) of the options' drawing.
+std::uint64_t PointsOfChains(const RenderOptions& options, std::uint32_t first,
+                             std::uint32_t last) {
+  const std::uint64_t longer = options.points % options.chains;
+  return (last - first) * (options.points / options.chains) +
+         (std::min<std::uint64_t>(last, longer) - std::min<std::uint64_t>(first, longer));
+}
+
+// Runs draw(range, first, last, tally) over the ranges under one progress line.
+void DrawWithProgress(const char* what, const RenderOptions& options, const ChainRanges& ranges,
+                      Progress::Clock::time_point start, const DrawRange& draw) {
+  Progress progress(what, "points", options.points, start);
+  RunChains(ranges, progress, draw);
+  progress.Finish(options.points);
+}
+
+// Plots chains [first, last) one after the other, each in pieces: make(i) gives chain i as a
+// plotter, and plotter(n) plots its next n points.
 template <class MakePlotter>
-void PlotWithProgress(const char* what, std::uint64_t points, Progress::Clock::time_point start,
-                      MakePlotter make) {
-  Progress progress(what, "points", points, start);
-  std::uint64_t done = 0;
-  for (std::uint32_t i = 0; i < kChains; ++i) {
+void PlotChains(const RenderOptions& options, std::uint32_t first, std::uint32_t last,
+                ChainTally& tally, MakePlotter&& make) {
+  for (std::uint32_t i = first; i < last; ++i) {
     auto plot = make(i);
-    for (std::uint64_t left = ifs::ChainPointCount(points, kChains, i); left > 0;) {
+    for (std::uint64_t left = ifs::ChainPointCount(options.points, options.chains, i); left > 0;) {
       const std::uint64_t piece = std::min(kPointsPerPiece, left);
       plot(piece);
       left -= piece;
-      done += piece;
-      progress.Update(done);
+      if (!tally.Add(piece)) return;
     }
   }
-  progress.Finish(done);
 }
 
-// Every chain of the entry's drawing into `sink`.
+// The fern's chains [first, last) through the fast chain, each point's pixel into `sink`, on the
+// calling thread; the drawing's one chain, where it has one and more than one thread, with a
+// second thread for its arithmetic.
 template <class Sink>
+void DrawFernChains(const RenderOptions& options, std::uint32_t seed, std::uint32_t first,
+                    std::uint32_t last, ChainTally& tally, Sink&& sink) {
+  const fern::SideThread side_thread =
+      options.chains == 1 && options.threads.value_or(ProcessorsAvailable()) > 1
+          ? fern::SideThread::kAllowed
+          : fern::SideThread::kNone;
+  const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(options.width, options.height);
+  const fern::ChainSet set{seed, options.points, options.chains};
+  std::uint64_t told = 0;
+  const bool complete = fern::DrawChains(
+      geometry, set, first, last, sink,
+      [&](std::uint64_t drawn) {
+        const bool going = tally.Add(drawn - told);
+        told = drawn;
+        return going;
+      },
+      side_thread);
+  if (complete) tally.Add(PointsOfChains(options, first, last) - told);
+}
+
+// Every chain of the entry's drawing: with_sink(range, plot) calls plot(sink) with the sink of
+// the range's chains.
+template <class WithSink>
 void PlotEntry(const ifs::Entry& entry, const RenderOptions& options, std::uint32_t seed,
-               Sink& sink, const char* what, Progress::Clock::time_point start) {
-  PlotWithProgress(what, options.points, start, [&](std::uint32_t i) {
-    return [chain = ifs::Chain(entry, ifs::ChainSeed(seed, i)), &sink](std::uint64_t n) mutable {
-      chain.Plot(n, sink);
-    };
-  });
+               const ChainRanges& ranges, const char* what, Progress::Clock::time_point start,
+               WithSink with_sink) {
+  DrawWithProgress(
+      what, options, ranges, start,
+      [&](std::uint32_t range, std::uint32_t first, std::uint32_t last, ChainTally& tally) {
+        with_sink(range, [&](auto&& sink) {
+          PlotChains(options, first, last, tally, [&](std::uint32_t i) {
+            return [chain = ifs::Chain(entry, ifs::ChainSeed(seed, i)),
+                    &sink](std::uint64_t n) mutable { chain.Plot(n, sink); };
+          });
+        });
+      });
+}
+
+// Hits counted in a density picture: plainly where one thread draws, atomically where several do.
+template <bool kShared>
+class DensitySink {
+ public:
+  explicit DensitySink(ifs::DensityPicture& picture) : picture_(picture) {}
+  void operator()(ifs::Point p, std::size_t map) const {
+    if constexpr (kShared) {
+      picture_.PlotShared(p, map);
+    } else {
+      picture_(p, map);
+    }
+  }
+  void Hit(std::uint32_t column, std::uint32_t row, std::size_t map) const {
+    if constexpr (kShared) {
+      picture_.HitShared(column, row, map);
+    } else {
+      picture_.Hit(column, row, map);
+    }
+  }
+
+ private:
+  ifs::DensityPicture& picture_;
+};
+
+// At most this much of a thread's own memory goes to a density picture of its own.
+constexpr std::size_t kOwnPictureBytes = std::size_t{16} << 20;
+
+// How the ranges of a density picture count their hits: a lone range straight into the picture;
+// several, each into a blank picture of its own that is added to the shared one at its end, or
+// where such a picture would take too much memory, atomically into the shared one. Atomic
+// counts of the hottest samples would pass between the processors' caches at nearly every hit.
+class DensityCounting {
+ public:
+  DensityCounting(ifs::DensityPicture& picture, const ChainRanges& ranges)
+      : picture_(picture),
+        shared_(ranges.Count() > 1),
+        own_pictures_(shared_ && picture.Bytes() <= kOwnPictureBytes) {}
+
+  // Calls draw(sink) for one range, on the range's thread.
+  template <class Draw>
+  void ForRange(Draw&& draw) {
+    if (!shared_) {
+      draw(DensitySink<false>(picture_));
+    } else if (own_pictures_) {
+      ifs::DensityPicture own = picture_.Blank();
+      draw(DensitySink<false>(own));
+      const std::lock_guard lock(adding_);
+      picture_.Add(own);
+    } else {
+      draw(DensitySink<true>(picture_));
+    }
+  }
+
+ private:
+  ifs::DensityPicture& picture_;
+  bool shared_;
+  bool own_pictures_;
+  std::mutex adding_;
+};
+
+// A density picture's colours depend on the order of the hits once a pixel has kColorHits of
+// them, so such a picture is drawn by one thread, in the order of its chains.
+ChainRanges DensityRanges(const RenderOptions& options) {
+  if (options.color_by_map && options.points > ifs::kColorHits) {
+    return ChainRanges(options.chains, 1);
+  }
+  return RangesFor(options);
+}
+
+// The extent of a range's points, and whether it had any; a cache line each, as every point
+// updates it.
+struct alignas(64) RangeExtent {
+  void operator()(ifs::Point p, std::size_t map) {
+    any = true;
+    extent(p, map);
+  }
+  ifs::ExtentSink extent;
+  bool any = false;
+};
+
+ifs::Region MeasureEntry(const ifs::Entry& entry, const RenderOptions& options, std::uint32_t seed,
+                         Progress::Clock::time_point start) {
+  const ChainRanges ranges = RangesFor(options);
+  std::vector<RangeExtent> extents(ranges.Count());
+  PlotEntry(entry, options, seed, ranges, "measuring", start,
+            [&](std::uint32_t range, auto&& plot) { plot(extents[range]); });
+  ifs::ExtentSink extent;
+  for (const RangeExtent& part : extents) {
+    if (!part.any) continue;
+    const ifs::Region region = part.extent.Extent();
+    extent({region.x_min, region.y_min}, 0);
+    extent({region.x_max, region.y_max}, 0);
+  }
+  return extent.Extent();
 }
 
 Picture DrawEntry(const ifs::Entry& entry, const RenderOptions& options, std::uint32_t seed,
                   Progress::Clock::time_point start) {
   const ifs::SampleGrid grid(static_cast<std::uint32_t>(options.width),
                              static_cast<std::uint32_t>(options.height), options.supersample);
-  const ifs::View view = [&] {
-    if (options.view) return ifs::View::Showing(*options.view, grid);
-    ifs::ExtentSink extent;
-    PlotEntry(entry, options, seed, extent, "measuring", start);
-    return ifs::View::Fitting(extent.Extent(), grid);
-  }();
+  const ifs::View view = options.view
+                             ? ifs::View::Showing(*options.view, grid)
+                             : ifs::View::Fitting(MeasureEntry(entry, options, seed, start), grid);
   if (options.style == Style::kPoints) {
     Picture picture(std::in_place_type<ifs::PointsPicture>, view);
-    PlotEntry(entry, options, seed, std::get<ifs::PointsPicture>(picture), "drawing", start);
+    auto& lit = std::get<ifs::PointsPicture>(picture);
+    PlotEntry(entry, options, seed, RangesFor(options), "drawing", start,
+              [&](std::uint32_t, auto&& plot) {
+                plot([&lit](ifs::Point p, std::size_t) { lit.PlotShared(p); });
+              });
     return picture;
   }
   Picture picture(std::in_place_type<ifs::DensityPicture>, view, options.color_by_map);
-  PlotEntry(entry, options, seed, std::get<ifs::DensityPicture>(picture), "drawing", start);
+  const ChainRanges ranges = DensityRanges(options);
+  DensityCounting counting(std::get<ifs::DensityPicture>(picture), ranges);
+  PlotEntry(entry, options, seed, ranges, "drawing", start,
+            [&](std::uint32_t, auto&& plot) { counting.ForRange(plot); });
   return picture;
 }
 
@@ -77,10 +224,12 @@ Picture DrawFernPoints(const RenderOptions& options, std::uint32_t seed,
   Picture picture(std::in_place_type<IndexedCanvas>, options.width, options.height);
   auto& canvas = std::get<IndexedCanvas>(picture);
   fern::ClearPaintBox(canvas, options.width, options.height);
-  PlotWithProgress("drawing", options.points, start, [&](std::uint32_t i) {
-    return [drawing = fern::FernDrawing(options.width, options.height, ifs::ChainSeed(seed, i)),
-            &canvas](std::uint64_t n) mutable { drawing.Plot(canvas, n); };
-  });
+  const IndexedCanvas::SharedPen pen = canvas.PenFor(fern::kFernColor);
+  DrawWithProgress("drawing", options, RangesFor(options), start,
+                   [&](std::uint32_t, std::uint32_t first, std::uint32_t last, ChainTally& tally) {
+                     DrawFernChains(options, seed, first, last, tally,
+                                    [&pen](fern::PixelPosition p) { pen.SetPixel(p.x, p.y); });
+                   });
   return picture;
 }
 
@@ -89,17 +238,37 @@ Picture DrawFernDensity(const RenderOptions& options, std::uint32_t seed,
   const ifs::SampleGrid grid(static_cast<std::uint32_t>(options.width),
                              static_cast<std::uint32_t>(options.height), options.supersample);
   Picture picture(std::in_place_type<ifs::DensityPicture>, grid, options.color_by_map);
-  auto& counts = std::get<ifs::DensityPicture>(picture);
+  const ChainRanges ranges = DensityRanges(options);
   const FernSamples samples(fern::DrawingGeometry::For(options.width, options.height), grid);
-  auto sink = [&](fern::FernPoint p, std::size_t map) {
-    std::uint32_t column, row;
-    if (samples.Locate(p, column, row)) counts.Hit(column, row, map);
-  };
-  PlotWithProgress("drawing", options.points, start, [&](std::uint32_t i) {
-    return [chain = FernPointChain(ifs::ChainSeed(seed, i)), &sink](std::uint64_t n) mutable {
-      chain.Plot(n, sink);
-    };
-  });
+  DensityCounting counting(std::get<ifs::DensityPicture>(picture), ranges);
+  DrawWithProgress("drawing", options, ranges, start,
+                   [&](std::uint32_t, std::uint32_t first, std::uint32_t last, ChainTally& tally) {
+                     counting.ForRange([&](auto counts) {
+                       // With one sample a pixel and one colour, a hit is the press's pixel,
+                       // which the fast chain gives; otherwise each point is needed whole.
+                       if (grid.Supersample() == 1 && !options.color_by_map) {
+                         DrawFernChains(options, seed, first, last, tally,
+                                        [&](fern::PixelPosition p) {
+                                          const auto x = static_cast<std::uint32_t>(p.x);
+                                          const auto y = static_cast<std::uint32_t>(p.y);
+                                          if (x < grid.Width() && y < grid.Height()) {
+                                            counts.Hit(x, y, 0);
+                                          }
+                                        });
+                         return;
+                       }
+                       PlotChains(options, first, last, tally, [&](std::uint32_t i) {
+                         return [chain = FernPointChain(ifs::ChainSeed(seed, i)), &samples,
+                                 &counts](std::uint64_t n) mutable {
+                           auto hit = [&](fern::FernPoint p, std::size_t map) {
+                             std::uint32_t column, row;
+                             if (samples.Locate(p, column, row)) counts.Hit(column, row, map);
+                           };
+                           chain.Plot(n, hit);
+                         };
+                       });
+                     });
+                   });
   return picture;
 }
 
