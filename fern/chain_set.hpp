@@ -44,18 +44,12 @@ bool DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint3
                 SideThread side_thread = SideThread::kNone) {
   std::uint64_t drawn = 0;
   if (side_thread == SideThread::kAllowed && last - first == 1) {
-    return RunChainOnTwoThreads(
-        set.SeedOf(first), set.PointsOf(first), [&](std::span<const FernPoint> points) {
-          std::array<PixelPosition, 1024> pixels;
-          for (std::size_t done = 0; done < points.size();) {
-            const std::size_t count = std::min(pixels.size(), points.size() - done);
-            geometry.PixelsFor(points.subspan(done, count), pixels.data());
-            for (std::size_t i = 0; i < count; ++i) sink(pixels[i]);
-            done += count;
-          }
-          drawn += points.size();
-          return keep_going(drawn);
-        });
+    return RunChainOnTwoThreads(set.SeedOf(first), set.PointsOf(first),
+                                [&](std::span<const FernPoint> points) {
+                                  geometry.PixelsFor(points, sink);
+                                  drawn += points.size();
+                                  return keep_going(drawn);
+                                });
   }
   std::vector<FernChain> group;
   group.reserve(kMaxInterleaved);
@@ -65,10 +59,8 @@ bool DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint3
   std::vector<FernPoint> points(kMaxInterleaved * kStride);
   std::array<FernPoint*, kMaxInterleaved> out;
   for (std::size_t c = 0; c < kMaxInterleaved; ++c) out[c] = points.data() + c * kStride;
-  std::vector<PixelPosition> pixels(kChainBlock);
   const auto plot = [&](std::size_t chain, std::size_t count) {
-    geometry.PixelsFor({out[chain], count}, pixels.data());
-    for (std::size_t i = 0; i < count; ++i) sink(pixels[i]);
+    geometry.PixelsFor({out[chain], count}, sink);
     drawn += count;
   };
 

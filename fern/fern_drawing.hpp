@@ -68,9 +68,12 @@ struct DrawingGeometry {
             static_cast<std::int32_t>(static_cast<std::uint32_t>(y))};
   }
 
-  // PixelFor of each of `points`, into out[0, points.size()): a pass of its own, which keeps the
-  // geometry in registers where the caller's pixel writes could alias it.
-  void PixelsFor(std::span<const FernPoint> points, PixelPosition* out) const {
+  // Hands sink(PixelFor(p)) for each p of `points`, in order, in the same pass that computes
+  // them: the geometry stays in registers however the sink writes, and no pixel goes through
+  // memory on its way.
+  template <class Sink>
+  requires std::invocable<Sink&, PixelPosition>
+  void PixelsFor(std::span<const FernPoint> points, Sink&& sink) const {
     const DrawingGeometry geometry = *this;
 #if defined(__SSE2__)
     // Both coordinates at once in doubles. Below 2^31 the product scale * v in doubles is within
@@ -82,23 +85,28 @@ struct DrawingGeometry {
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m128d far_from_half = _mm_set1_pd(0.5 - 0x1p-21);
     const auto origin_row = static_cast<std::uint32_t>(geometry.h) + 35u;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const __m128d product = _mm_mul_pd(_mm_loadu_pd(&points[i].x), scales);
+    for (const FernPoint& point : points) {
+      const __m128d product = _mm_mul_pd(_mm_loadu_pd(&point.x), scales);
       const __m128i rounded = _mm_cvtpd_epi32(product);
       const __m128d off = _mm_and_pd(_mm_sub_pd(product, _mm_cvtepi32_pd(rounded)), magnitude);
       if (_mm_movemask_pd(_mm_cmplt_pd(off, far_from_half)) != 3) {
-        out[i] = geometry.PixelFor(points[i]);
+        sink(geometry.PixelFor(point));
         continue;
       }
       const auto column = static_cast<std::uint32_t>(_mm_cvtsi128_si32(rounded));
       const auto row = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(rounded, 4)));
-      out[i] = {
+      sink(PixelPosition{
           static_cast<std::int32_t>(static_cast<std::uint32_t>(geometry.center_column) + column),
-          static_cast<std::int32_t>(origin_row - row)};
+          static_cast<std::int32_t>(origin_row - row)});
     }
 #else
-    for (std::size_t i = 0; i < points.size(); ++i) out[i] = geometry.PixelFor(points[i]);
+    for (const FernPoint& point : points) sink(geometry.PixelFor(point));
 #endif
+  }
+
+  // PixelFor of each of `points`, into out[0, points.size()).
+  void PixelsFor(std::span<const FernPoint> points, PixelPosition* out) const {
+    PixelsFor(points, [&out](PixelPosition pixel) { *out++ = pixel; });
   }
 
   // The default floating-point environment rounds to nearest, halves to even. std::llrint is the
