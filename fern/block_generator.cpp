@@ -39,7 +39,6 @@ void BlockGenerator::Refill() {
     state_[i] = Twisted(state_[i], state_[i + 1], state_[i - kFirstRun]);
   }
   state_[kStateWords - 1] = Twisted(state_[kStateWords - 1], state_[0], state_[kShift - 1]);
-  for (std::size_t i = 0; i < kStateWords; ++i) outputs_[i] = Tempered(state_[i]);
   next_ = 0;
 }
 
@@ -47,7 +46,9 @@ void BlockGenerator::Fill(std::uint32_t* out, std::size_t out_count) {
   while (out_count > 0) {
     if (next_ == kStateWords) Refill();
     const std::size_t count = std::min(out_count, kStateWords - next_);
-    out = std::copy_n(outputs_.begin() + static_cast<std::ptrdiff_t>(next_), count, out);
+    // Tempered straight into the caller's buffer: one pass over the words instead of two.
+    for (std::size_t i = 0; i < count; ++i) out[i] = Tempered(state_[next_ + i]);
+    out += count;
     next_ += count;
     out_count -= count;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // MT19937 with its reference seeding, the same outputs as std::mt19937, made 624 at a time: the
 // state advances as one pass over 32-bit words that the compiler can vectorise, and the outputs
-// are tempered in a second pass, ahead of whoever uses them.
+// are tempered as they are handed out, ahead of whoever uses them.
 
 #include <array>
 #include <cstddef>
@@ -22,8 +22,7 @@ class BlockGenerator {
   void Refill();
 
   std::array<std::uint32_t, kStateWords> state_;
-  std::array<std::uint32_t, kStateWords> outputs_;
-  std::size_t next_ = kStateWords;  // the first of outputs_ not handed out yet
+  std::size_t next_ = kStateWords;  // the first word of state_ not handed out yet
 };
 
 }  // namespace fern
