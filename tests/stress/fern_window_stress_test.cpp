@@ -175,13 +175,17 @@ TEST_F(FernWindowStress, ACloseRequestDuringADrawingLetsItFinishThenExitsWithZer
   ASSERT_TRUE(Settled());
   const std::uint64_t drawing = proxy_->RequestBytes() - before;
 
-  // Three presses keep it drawing for a while; the request comes before the last one is done
-  // and is handled after all three, in the order they came.
+  // Three presses and then the request, while the program's requests are held back in the
+  // link: the first drawing cannot end until they are let go, so the request comes during it,
+  // and all three drawings must be finished, in the order the clicks came, before it is handled.
   before = proxy_->RequestBytes();
+  proxy_->HoldRequests(true);
   ClickButton(3);
   RequestClose(X(), window_);
+  std::this_thread::sleep_for(300ms);
   const std::uint64_t at_request = proxy_->RequestBytes() - before;
-  ASSERT_LT(at_request, 3 * drawing) << "the drawings were over before the request; no test";
+  proxy_->HoldRequests(false);
+  ASSERT_LT(at_request, drawing) << "a drawing was over before the request; no test";
   const harness::ProcessStatus status = fern_->WaitForExit(20s);
   EXPECT_TRUE(status.Exited(0)) << status;
   EXPECT_EQ(fern_->StandardError(), "");
@@ -194,11 +198,15 @@ TEST_F(FernWindowStress, ACloseRequestDuringADrawingLetsItFinishThenExitsWithZer
 
 TEST_F(FernWindowStress, TheServerDyingDuringADrawingEndsTheProgramWithOneSentence) {
   ResizeTo(640, 640);
+  // The program's requests held back in the link, so that the server dies during a drawing.
   const std::uint64_t before = proxy_->RequestBytes();
+  proxy_->HoldRequests(true);
   ClickButton(3);
+  std::this_thread::sleep_for(100ms);
   const std::uint64_t at_death = proxy_->RequestBytes() - before;
   display_.KillServer();
-  ASSERT_LT(at_death, 3 * kLeastBytesOfADrawing) << "the drawings were over; no test";
+  proxy_->HoldRequests(false);
+  ASSERT_LT(at_death, kLeastBytesOfADrawing) << "a drawing was over; no test";
   const auto died = Clock::now();
   const harness::ProcessStatus status = fern_->WaitForExit(5s);
   ASSERT_FALSE(status.Running()) << "still running, "

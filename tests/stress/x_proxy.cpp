@@ -107,11 +107,13 @@ void XProxy::Forward() {
   while (true) {
     std::vector<pollfd> watched = {
         {stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}, {abstract_listener_, POLLIN, 0}};
+    // A held client is not read; a short wait notices when it is let go.
+    const bool held = held_;
     for (const Link& link : links) {
-      watched.push_back({link.client, POLLIN, 0});
+      watched.push_back({link.client, static_cast<short>(held ? 0 : POLLIN), 0});
       watched.push_back({link.server, POLLIN, 0});
     }
-    if (poll(watched.data(), watched.size(), -1) < 0) {
+    if (poll(watched.data(), watched.size(), held ? 10 : -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }

@@ -24,6 +24,10 @@ class XProxy {
   // Programs connected through the proxy whose end it has not yet read: once a program has exited
   // and this is 0, RequestBytes holds everything it sent.
   int OpenLinks() const { return open_links_.load(); }
+  // While held, the proxy reads nothing more from the programs (a read under way is passed on):
+  // their requests wait in the link, and a program that sends more than the link holds waits
+  // with them. The server's events still reach the programs.
+  void HoldRequests(bool held) { held_ = held; }
 
  private:
   void Forward();
@@ -36,6 +40,7 @@ class XProxy {
   int stop_[2] = {-1, -1};
   std::atomic<std::uint64_t> request_bytes_{0};
   std::atomic<int> open_links_{0};
+  std::atomic<bool> held_{false};
   std::thread thread_;
 };
 
