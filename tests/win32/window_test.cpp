@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "fern/fern_drawing.hpp"
@@ -64,13 +65,26 @@ class Window : public ::testing::Test {
   ::Display* X() const { return session_->screen.X(); }
   std::string Display() const { return session_->Display(); }
 
+  // The probe's answer. On a loaded machine Wine may show the window on X a little before a
+  // program of its own can find it by its caption, so a failed look is tried again for a while.
+  std::string AskWineUntilItAnswers() {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        return session_->wine.Run(WIN32_PROBE_EXE, {"window", "Form1"});
+      } catch (const std::runtime_error&) {
+        if (attempt == 20) throw;
+        std::this_thread::sleep_for(500ms);
+      }
+    }
+  }
+
   // The window system's own view of the window, from inside Wine.
   struct WindowsView {
     int left, top, client_width, client_height, origin_x, origin_y;
     unsigned long style;
   };
   WindowsView AskWindows() {
-    std::istringstream in(session_->wine.Run(WIN32_PROBE_EXE, {"window", "Form1"}));
+    std::istringstream in(AskWineUntilItAnswers());
     std::string word;
     WindowsView view{};
     int right = 0;
