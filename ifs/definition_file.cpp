@@ -156,6 +156,11 @@ class Parser {
       Fail(line_, "the entry name '" + Shown(name) +
                       "' is not text: it holds a control character or a byte outside UTF-8");
     }
+    // An editor's byte-order mark is dropped at the start of a file, so a name beginning with one
+    // would not read back from the entry's own text.
+    if (name.starts_with("\xEF\xBB\xBF")) {
+      Fail(line_, "the entry name '" + Shown(name) + "' begins with a byte-order mark");
+    }
     entry.name = std::string(name);
     const std::string quoted = "'" + entry.name + "'";
     SkipBlanks();

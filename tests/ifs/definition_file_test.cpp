@@ -153,6 +153,9 @@ TEST(DefinitionFile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
        "2J\x9b\\ { 1 }",
        "t.ifs:1: the entry name 'n\\xC2\\x9B2J\\x9B\\x5C' is not text: it holds a control "
        "character or a byte outside UTF-8"},
+      {"a byte-order mark that does not start the file begins no name",
+       "\f\xEF\xBB\xBF { 1 0 0 1 0 0 1 }",
+       "t.ifs:1: the entry name '\xEF\xBB\xBF' begins with a byte-order mark"},
       {"a NUL byte, even in a comment", std::string("a { 1 0 0 1 0 0 1 }\nb { ; \0\n 1 }", 32),
        "t.ifs:2: expected text, found a NUL byte"},
       {"no entry at all", "; only a comment\n\n",
