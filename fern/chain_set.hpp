@@ -1,7 +1,6 @@
 #pragma once
-// A picture drawn as several independent chains: chain i (from 0) starts at the fern's start
-// point with the seed (seed + i) mod 2^32 and draws points / chains points, the first
-// points mod chains of them one more. Its picture is the union of the chains' pictures.
+// The drawing of a set of chains (see chain_lengths.hpp): every point's pixel handed to a sink,
+// on one thread or, through a ChainPool, on several at once.
 
 #include <algorithm>
 #include <array>
@@ -11,39 +10,61 @@
 #include <span>
 #include <vector>
 
+#include "fern/chain_lengths.hpp"
+#include "fern/chain_pool.hpp"
 #include "fern/fern_chain.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/two_thread_chain.hpp"
 
 namespace fern {
 
-struct ChainSet {
-  std::uint32_t seed;
-  std::uint64_t points;
-  std::uint32_t chains;  // at least 1
-
-  std::uint32_t SeedOf(std::uint32_t chain) const { return seed + chain; }
-  std::uint64_t PointsOf(std::uint32_t chain) const {
-    return points / chains + (chain < points % chains ? 1 : 0);
-  }
-};
-
 // Whether a chain drawn alone may have a second thread compute the chain while the calling thread
 // makes its generator outputs and pixels.
 enum class SideThread { kNone, kAllowed };
 
-// Hands `sink` the pixel of every point of the chains [first, last) of `set`, each chain's points
-// in their order, the chains' interleaved, on the calling thread. Between blocks of points it asks
-// keep_going(points drawn so far), and stops when that is false; returns whether every point was
-// drawn. Holds no state beyond the call, so that threads may draw disjoint ranges of one set at
-// once, each into a sink of its own.
+// Hands `sink` the pixel of every point of the groups taken from `pool`, until no group is left
+// that another thread does not hold; each chain's points in their order, the chains' interleaved.
+// Between blocks of points it asks keep_going(points drawn so far by this call), and stops when
+// that is false; returns whether it went on to the end. Threads drawing from one pool at once
+// each give it a sink of their own.
+template <class Sink, class KeepGoing>
+requires std::invocable<Sink&, PixelPosition> && std::predicate<KeepGoing&, std::uint64_t>
+bool DrawPooledChains(const DrawingGeometry& geometry, ChainPool& pool, Sink&& sink,
+                      KeepGoing&& keep_going) {
+  // The chains' blocks a few points apart from a multiple of 4 KiB, so that their loads and
+  // stores neither share cache sets nor seem to alias.
+  constexpr std::size_t kStride = kChainBlock + 5;
+  std::vector<FernPoint> points(kMaxInterleaved * kStride);
+  std::array<FernPoint*, kMaxInterleaved> out;
+  for (std::size_t c = 0; c < kMaxInterleaved; ++c) out[c] = points.data() + c * kStride;
+  std::array<std::size_t, kMaxInterleaved> counts;
+  std::uint64_t drawn = 0;
+  while (std::unique_ptr<ChainGroup> group = pool.Take()) {
+    const std::size_t size = group->Size();
+    for (std::uint64_t segment = 0; segment < ChainPool::kSegmentPoints; segment += kChainBlock) {
+      if (!group->Next(kChainBlock, {out.data(), size}, counts)) break;
+      for (std::size_t c = 0; c < size; ++c) {
+        geometry.PixelsFor({out[c], counts[c]}, sink);
+        drawn += counts[c];
+      }
+      if (!keep_going(drawn)) return false;
+    }
+    pool.Give(std::move(group));
+  }
+  return true;
+}
+
+// Hands `sink` the pixel of every point of the chains [first, last) of `set`, on the calling
+// thread (and, for a lone chain where side_thread allows, a second thread for its arithmetic), as
+// DrawPooledChains does. Holds no state beyond the call, so that threads may draw disjoint ranges
+// of one set at once, each into a sink of its own.
 template <class Sink, class KeepGoing>
 requires std::invocable<Sink&, PixelPosition> && std::predicate<KeepGoing&, std::uint64_t>
 bool DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint32_t first,
                 std::uint32_t last, Sink&& sink, KeepGoing&& keep_going,
                 SideThread side_thread = SideThread::kNone) {
-  std::uint64_t drawn = 0;
   if (side_thread == SideThread::kAllowed && last - first == 1) {
+    std::uint64_t drawn = 0;
     return RunChainOnTwoThreads(set.SeedOf(first), set.PointsOf(first),
                                 [&](std::span<const FernPoint> points) {
                                   geometry.PixelsFor(points, sink);
@@ -51,43 +72,8 @@ bool DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint3
                                   return keep_going(drawn);
                                 });
   }
-  std::vector<FernChain> group;
-  group.reserve(kMaxInterleaved);
-  // The chains' blocks a few points apart from a multiple of 4 KiB, so that their loads and
-  // stores neither share cache sets nor seem to alias.
-  constexpr std::size_t kStride = kChainBlock + 5;
-  std::vector<FernPoint> points(kMaxInterleaved * kStride);
-  std::array<FernPoint*, kMaxInterleaved> out;
-  for (std::size_t c = 0; c < kMaxInterleaved; ++c) out[c] = points.data() + c * kStride;
-  const auto plot = [&](std::size_t chain, std::size_t count) {
-    geometry.PixelsFor({out[chain], count}, sink);
-    drawn += count;
-  };
-
-  for (std::uint32_t begin = first; begin < last;) {
-    const auto size =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxInterleaved, last - begin));
-    group.clear();
-    for (std::uint32_t c = 0; c < size; ++c) group.emplace_back(set.SeedOf(begin + c));
-    // The chains of a group differ by one point at most: the shortest length together, then each
-    // chain's rest alone.
-    const std::uint64_t common = set.PointsOf(begin + size - 1);
-    for (std::uint64_t done = 0; done < common;) {
-      const auto count =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kChainBlock, common - done));
-      FernChain::NextInterleaved(group, count, {out.data(), size});
-      for (std::uint32_t c = 0; c < size; ++c) plot(c, count);
-      done += count;
-      if (!keep_going(drawn)) return false;
-    }
-    for (std::uint32_t c = 0; c < size; ++c) {
-      const auto rest = static_cast<std::size_t>(set.PointsOf(begin + c) - common);
-      group[c].Next({out[c], rest});
-      plot(c, rest);
-    }
-    begin += size;
-  }
-  return true;
+  ChainPool pool(set, first, last, 1);
+  return DrawPooledChains(geometry, pool, sink, keep_going);
 }
 
 template <class Sink>

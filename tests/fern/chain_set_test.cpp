@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "fern/chain_pool.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/fern_iteration.hpp"
 #include "fern/memory_canvas.hpp"
@@ -52,6 +55,14 @@ Counts DrawnCounts(const ChainSet& set, std::uint32_t first, std::uint32_t last)
   return counts;
 }
 
+Counts Sum(const std::vector<Counts>& parts) {
+  Counts sum(parts[0].size());
+  for (const Counts& part : parts) {
+    for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += part[i];
+  }
+  return sum;
+}
+
 TEST(DrawChains, IsTheSumOfTheSingleChainsWithConsecutiveSeedsAndTheRemainderRule) {
   const struct {
     std::uint32_t seed;
@@ -92,11 +103,87 @@ TEST(DrawChains, DisjointRangesOnSeveralThreadsAddUpToTheWholeSet) {
     threads.emplace_back([&, i] { parts[i] = DrawnCounts(set, bounds[i], bounds[i + 1]); });
   }
   for (std::thread& t : threads) t.join();
-  Counts sum(parts[0].size());
-  for (const Counts& part : parts) {
-    for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += part[i];
+  EXPECT_EQ(Sum(parts), DrawnCounts(set, 0, set.chains));
+}
+
+// Threads sharing one pool, each into its own picture, draw every point of every chain exactly
+// once: more chains than threads and fewer, chains longer than a segment, more groups than the
+// pool starts at once.
+TEST(ChainPool, ThreadsSharingItDrawEveryPointOnce) {
+  const struct {
+    std::uint32_t seed;
+    std::uint64_t points;
+    std::uint32_t chains;
+    std::uint32_t threads;
+  } cases[] = {
+      {1, 1'000'003, 20, 6}, {4294967295u, 100'001, 3, 8}, {5, 20'000, 300, 3}, {77, 60'000, 64, 8},
+      {9, 40'000, 1, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed << " points " << c.points << " chains "
+                                    << c.chains << " threads " << c.threads);
+    const ChainSet set{c.seed, c.points, c.chains};
+    ChainPool pool(set, 0, c.chains, c.threads);
+    std::vector<Counts> parts(c.threads, Counts(static_cast<std::size_t>(kWidth) * kHeight));
+    std::vector<std::thread> threads;
+    for (std::uint32_t t = 0; t < c.threads; ++t) {
+      threads.emplace_back([&, t] {
+        DrawPooledChains(
+            DrawingGeometry::For(kWidth, kHeight), pool,
+            [&](PixelPosition p) { Count(parts[t], p); }, [](std::uint64_t) { return true; });
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(Sum(parts), ReferenceCounts(c.seed, c.points, c.chains));
   }
-  EXPECT_EQ(sum, DrawnCounts(set, 0, set.chains));
+}
+
+// A thread that stops in the middle of its group holds that group alone: the other thread draws
+// every other group, without waiting for it, and the two together draw the whole set.
+TEST(ChainPool, AThreadDoneWithItsShareTakesTheGroupsWaiting) {
+  const ChainSet set{3, 600'000, 16};
+  constexpr std::uint32_t kThreads = 2;
+  ChainPool pool(set, 0, set.chains, kThreads);
+  std::vector<Counts> parts(kThreads, Counts(static_cast<std::size_t>(kWidth) * kHeight));
+  std::uint64_t drawn[kThreads] = {};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool slow_started = false, fast_done = false;
+  const auto draw = [&](std::uint32_t t, auto&& keep_going) {
+    DrawPooledChains(
+        DrawingGeometry::For(kWidth, kHeight), pool, [&](PixelPosition p) { Count(parts[t], p); },
+        [&](std::uint64_t points) {
+          drawn[t] = points;
+          return keep_going();
+        });
+  };
+  std::thread slow([&] {
+    draw(0, [&, first = true]() mutable {
+      if (first) {
+        first = false;
+        std::unique_lock lock(mutex);
+        slow_started = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return fast_done; });
+      }
+      return true;
+    });
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return slow_started; });
+  }
+  draw(1, [] { return true; });
+  {
+    const std::lock_guard lock(mutex);
+    fast_done = true;
+    changed.notify_all();
+  }
+  slow.join();
+  // Three groups of five or six chains: the slow thread drew its one group at most.
+  EXPECT_LE(drawn[0], 6 * set.points / set.chains + 6);
+  EXPECT_EQ(drawn[0] + drawn[1], set.points);
+  EXPECT_EQ(Sum(parts), ReferenceCounts(set.seed, set.points, set.chains));
 }
 
 }  // namespace

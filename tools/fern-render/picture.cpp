@@ -24,14 +24,6 @@ ChainRanges RangesFor(const RenderOptions& options) {
   return ChainRanges(options.chains, options.threads.value_or(ProcessorsAvailable()));
 }
 
-// The points of chains [first, last) of the options' drawing.
-std::uint64_t PointsOfChains(const RenderOptions& options, std::uint32_t first,
-                             std::uint32_t last) {
-  const std::uint64_t longer = options.points % options.chains;
-  return (last - first) * (options.points / options.chains) +
-         (std::min<std::uint64_t>(last, longer) - std::min<std::uint64_t>(first, longer));
-}
-
 // Runs draw(range, first, last, tally) over the ranges under one progress line.
 void DrawWithProgress(const char* what, const RenderOptions& options, const ChainRanges& ranges,
                       Progress::Clock::time_point start, const DrawRange& draw) {
@@ -56,29 +48,41 @@ void PlotChains(const RenderOptions& options, std::uint32_t first, std::uint32_t
   }
 }
 
-// The fern's chains [first, last) through the fast chain, each point's pixel into `sink`, on the
-// calling thread; the drawing's one chain, where it has one and more than one thread, with a
-// second thread for its arithmetic.
-template <class Sink>
-void DrawFernChains(const RenderOptions& options, std::uint32_t seed, std::uint32_t first,
-                    std::uint32_t last, ChainTally& tally, Sink&& sink) {
-  const fern::SideThread side_thread =
-      options.chains == 1 && options.threads.value_or(ProcessorsAvailable()) > 1
-          ? fern::SideThread::kAllowed
-          : fern::SideThread::kNone;
-  const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(options.width, options.height);
-  const fern::ChainSet set{seed, options.points, options.chains};
-  std::uint64_t told = 0;
-  const bool complete = fern::DrawChains(
-      geometry, set, first, last, sink,
-      [&](std::uint64_t drawn) {
-        const bool going = tally.Add(drawn - told);
-        told = drawn;
-        return going;
-      },
-      side_thread);
-  if (complete) tally.Add(PointsOfChains(options, first, last) - told);
-}
+// The fern's chains through the fast chain, shared out among the ranges' threads, each point's
+// pixel into the calling range's `sink`.
+class FernChainDrawing {
+ public:
+  FernChainDrawing(const RenderOptions& options, std::uint32_t seed, const ChainRanges& ranges)
+      : geometry_(fern::DrawingGeometry::For(options.width, options.height)),
+        set_{seed, options.points, options.chains},
+        // A lone chain, where it has more than one thread, has a second one for its arithmetic.
+        side_thread_(options.chains == 1 && options.threads.value_or(ProcessorsAvailable()) > 1
+                         ? fern::SideThread::kAllowed
+                         : fern::SideThread::kNone),
+        pool_(set_, 0, options.chains, ranges.Count()) {}
+
+  // Draws on the calling thread, as one of the ranges, until no chain is left to draw.
+  template <class Sink>
+  void Draw(ChainTally& tally, Sink&& sink) {
+    std::uint64_t told = 0;
+    const auto keep_going = [&](std::uint64_t drawn) {
+      const bool going = tally.Add(drawn - told);
+      told = drawn;
+      return going;
+    };
+    if (side_thread_ == fern::SideThread::kAllowed) {
+      fern::DrawChains(geometry_, set_, 0, 1, sink, keep_going, side_thread_);
+    } else {
+      fern::DrawPooledChains(geometry_, pool_, sink, keep_going);
+    }
+  }
+
+ private:
+  fern::DrawingGeometry geometry_;
+  fern::ChainSet set_;
+  fern::SideThread side_thread_;
+  fern::ChainPool pool_;
+};
 
 // Every chain of the entry's drawing: with_sink(range, plot) calls plot(sink) with the sink of
 // the range's chains.
@@ -225,10 +229,11 @@ Picture DrawFernPoints(const RenderOptions& options, std::uint32_t seed,
   auto& canvas = std::get<IndexedCanvas>(picture);
   fern::ClearPaintBox(canvas, options.width, options.height);
   const IndexedCanvas::SharedPen pen = canvas.PenFor(fern::kFernColor);
-  DrawWithProgress("drawing", options, RangesFor(options), start,
-                   [&](std::uint32_t, std::uint32_t first, std::uint32_t last, ChainTally& tally) {
-                     DrawFernChains(options, seed, first, last, tally,
-                                    [&pen](fern::PixelPosition p) { pen.SetPixel(p.x, p.y); });
+  const ChainRanges ranges = RangesFor(options);
+  FernChainDrawing drawing(options, seed, ranges);
+  DrawWithProgress("drawing", options, ranges, start,
+                   [&](std::uint32_t, std::uint32_t, std::uint32_t, ChainTally& tally) {
+                     drawing.Draw(tally, [&pen](fern::PixelPosition p) { pen.SetPixel(p.x, p.y); });
                    });
   return picture;
 }
@@ -241,20 +246,20 @@ Picture DrawFernDensity(const RenderOptions& options, std::uint32_t seed,
   const ChainRanges ranges = DensityRanges(options);
   const FernSamples samples(fern::DrawingGeometry::For(options.width, options.height), grid);
   DensityCounting counting(std::get<ifs::DensityPicture>(picture), ranges);
+  FernChainDrawing drawing(options, seed, ranges);
   DrawWithProgress("drawing", options, ranges, start,
                    [&](std::uint32_t, std::uint32_t first, std::uint32_t last, ChainTally& tally) {
                      counting.ForRange([&](auto counts) {
                        // With one sample a pixel and one colour, a hit is the press's pixel,
                        // which the fast chain gives; otherwise each point is needed whole.
                        if (grid.Supersample() == 1 && !options.color_by_map) {
-                         DrawFernChains(options, seed, first, last, tally,
-                                        [&](fern::PixelPosition p) {
-                                          const auto x = static_cast<std::uint32_t>(p.x);
-                                          const auto y = static_cast<std::uint32_t>(p.y);
-                                          if (x < grid.Width() && y < grid.Height()) {
-                                            counts.Hit(x, y, 0);
-                                          }
-                                        });
+                         drawing.Draw(tally, [&](fern::PixelPosition p) {
+                           const auto x = static_cast<std::uint32_t>(p.x);
+                           const auto y = static_cast<std::uint32_t>(p.y);
+                           if (x < grid.Width() && y < grid.Height()) {
+                             counts.Hit(x, y, 0);
+                           }
+                         });
                          return;
                        }
                        PlotChains(options, first, last, tally, [&](std::uint32_t i) {
