@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fern/chain_set.hpp"
@@ -150,6 +152,56 @@ void BM_RenderDrawing(benchmark::State& state) {
   }
 }
 
+// What this machine gives threads that share nothing: range(0) threads, each drawing pictures of
+// 64 chains of its own for a fixed time, their points counted. On a machine whose processors are
+// alike and idle, T threads draw T times the points of one; where some run slower (a neighbour at
+// work on a shared host, cores of two kinds), this is the most that sharing out any drawing among
+// T threads can give.
+void BM_IndependentDrawings(benchmark::State& state) {
+  const auto thread_count = static_cast<std::size_t>(state.range(0));
+  const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(kWidth, kHeight);
+  const fern::ChainSet set{kSeed, 64 * fern::ChainPool::kSegmentPoints, 64};
+  constexpr auto kDrawingTime = std::chrono::milliseconds(400);
+  double points_per_second = 0;
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    std::vector<std::uint64_t> points(thread_count);
+    std::vector<std::thread> threads;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t t = 0; t < thread_count; ++t) {
+      threads.emplace_back([&, t] {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+        std::uint8_t* const picture = pixels.data();
+        std::uint64_t before = 0;
+        while (!stop.load(std::memory_order_relaxed)) {
+          fern::DrawChains(
+              geometry, set, 0, set.chains,
+              [picture](fern::PixelPosition p) {
+                if (static_cast<std::uint32_t>(p.x) < static_cast<std::uint32_t>(kWidth) &&
+                    static_cast<std::uint32_t>(p.y) < static_cast<std::uint32_t>(kHeight)) {
+                  picture[static_cast<std::size_t>(p.y) * kWidth + static_cast<std::size_t>(p.x)] =
+                      1;
+                }
+              },
+              [&](std::uint64_t drawn) {
+                points[t] = before + drawn;
+                return !stop.load(std::memory_order_relaxed);
+              });
+          before = points[t];
+        }
+      });
+    }
+    std::this_thread::sleep_for(kDrawingTime);
+    stop = true;
+    for (std::thread& thread : threads) thread.join();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    std::uint64_t total = 0;
+    for (const std::uint64_t p : points) total += p;
+    points_per_second = static_cast<double>(total) / elapsed.count();
+  }
+  state.counters["points_per_second"] = points_per_second;
+}
+
 // The thread counts of the scaling: powers of two, then the processors available.
 std::vector<std::int64_t> ScalingThreads() {
   const auto available = static_cast<std::int64_t>(fern_render::ProcessorsAvailable());
@@ -191,19 +243,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       const auto [entry, added] = times.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
       if (!added) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
+      if (const auto rate = run.counters.find("points_per_second"); rate != run.counters.end()) {
+        const auto [best, first] = rates.emplace(run.benchmark_name(), rate->second.value);
+        if (!first) best->second = std::max(best->second, rate->second.value);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::map<std::string, double> rates;  // the best points_per_second
 };
 
 // The time of the first run whose name starts with `prefix` (names gain suffixes such as
 // "/min_time:3.000" from their settings).
-const double* TimeOf(const RatioReporter& reporter, const std::string& prefix) {
-  for (const auto& [name, time] : reporter.times) {
-    if (name == prefix || name.starts_with(prefix + "/")) return &time;
+const double* Find(const std::map<std::string, double>& values, const std::string& prefix) {
+  for (const auto& [name, value] : values) {
+    if (name == prefix || name.starts_with(prefix + "/")) return &value;
   }
   return nullptr;
+}
+const double* TimeOf(const RatioReporter& reporter, const std::string& prefix) {
+  return Find(reporter.times, prefix);
 }
 
 void PrintRatio(const RatioReporter& reporter, const std::string& name, const std::string& floor,
@@ -225,6 +285,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_RenderDrawing", BM_RenderDrawing)
         ->Args({kRenderPoints, kScalingChains, threads})
         ->MinTime(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_IndependentDrawings", BM_IndependentDrawings)
+        ->Arg(threads)
+        ->Iterations(1)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   }
@@ -250,8 +315,18 @@ int main(int argc, char** argv) {
     const double* one = TimeOf(reporter, scaling + "1");
     const double* many = TimeOf(reporter, scaling + std::to_string(threads));
     if (one == nullptr || many == nullptr) continue;
-    std::printf("%-44s %5.2fx as fast as 1 thread%s\n", (scaling + std::to_string(threads)).c_str(),
-                *one / *many, threads == 8 && *one / *many < 7 ? "  MISSED (goal 7x)" : "");
+    const double ours = *one / *many;
+    std::printf("%-44s %5.2fx as fast as 1 thread%s", (scaling + std::to_string(threads)).c_str(),
+                ours, threads == 8 && ours < 7 ? "  MISSED (goal 7x)" : "");
+    const double* rate_one = Find(reporter.rates, "BM_IndependentDrawings/1");
+    const double* rate_many =
+        Find(reporter.rates, "BM_IndependentDrawings/" + std::to_string(threads));
+    if (rate_one != nullptr && rate_many != nullptr) {
+      const double machine = *rate_many / *rate_one;
+      std::printf("; independent threads %5.2fx, so %3.0f %% of what they give", machine,
+                  100 * ours / machine);
+    }
+    std::printf("\n");
   }
   benchmark::Shutdown();
   return 0;

@@ -35,8 +35,10 @@ bool ChainGroup::Next(std::size_t limit, std::span<FernPoint* const> out,
 namespace {
 std::uint32_t GroupCount(std::uint32_t chains, std::uint32_t threads) {
   const std::uint32_t fewest = chains / kMaxInterleaved + (chains % kMaxInterleaved != 0 ? 1 : 0);
-  // More groups than threads, so that a thread done with its segment finds one waiting.
-  const std::uint32_t wanted = threads > 1 ? threads + 1 : 1;
+  if (threads == 1) return fewest;
+  // More groups than threads, so that a thread done with its segment finds one waiting: twice as
+  // many where the groups keep four chains or more to interleave, one more at least.
+  const std::uint32_t wanted = std::min(2 * threads, std::max(threads + 1, chains / 4));
   return std::min(chains, std::max(fewest, wanted));
 }
 }  // namespace

@@ -47,8 +47,9 @@ class ChainGroup {
 
 class ChainPool {
  public:
-  // Points a chain advances by each time a thread takes its group.
-  static constexpr std::uint64_t kSegmentPoints = 16 * kChainBlock;
+  // Points a chain advances by each time a thread takes its group: a fraction of a millisecond for
+  // a group, so that the threads end within that of each other.
+  static constexpr std::uint64_t kSegmentPoints = 4 * kChainBlock;
 
   // Chains [first, last) of `set`, for `threads` threads drawing at once.
   ChainPool(const ChainSet& set, std::uint32_t first, std::uint32_t last, std::uint32_t threads);

@@ -141,7 +141,7 @@ TEST(ChainPool, ThreadsSharingItDrawEveryPointOnce) {
 // A thread that stops in the middle of its group holds that group alone: the other thread draws
 // every other group, without waiting for it, and the two together draw the whole set.
 TEST(ChainPool, AThreadDoneWithItsShareTakesTheGroupsWaiting) {
-  const ChainSet set{3, 600'000, 16};
+  const ChainSet set{3, 600'000, 32};
   constexpr std::uint32_t kThreads = 2;
   ChainPool pool(set, 0, set.chains, kThreads);
   std::vector<Counts> parts(kThreads, Counts(static_cast<std::size_t>(kWidth) * kHeight));
@@ -180,8 +180,9 @@ TEST(ChainPool, AThreadDoneWithItsShareTakesTheGroupsWaiting) {
     changed.notify_all();
   }
   slow.join();
-  // Three groups of five or six chains: the slow thread drew its one group at most.
-  EXPECT_LE(drawn[0], 6 * set.points / set.chains + 6);
+  // The slow thread drew its one group at most, a quarter of the chains, where fixed shares of
+  // the chains would have given it half.
+  EXPECT_LE(drawn[0], kMaxInterleaved * (set.points / set.chains + 1));
   EXPECT_EQ(drawn[0] + drawn[1], set.points);
   EXPECT_EQ(Sum(parts), ReferenceCounts(set.seed, set.points, set.chains));
 }
