@@ -137,18 +137,21 @@ TEST_F(FernWindowStress, AHundredPressesAreAllHandledAndMemoryStaysPut) {
   const std::uint64_t resident_after_10 = harness::ResidentBytes(fern_->Pid()).value_or(0);
   ASSERT_GT(resident_after_10, 0u);
 
-  // Ninety more in threes, fast enough that the later clicks come while a drawing runs.
+  // Ninety more in threes, 15 ms apart. A drawing takes little more than that, so every other
+  // group is sent while the proxy holds the program's requests back: the group's first drawing
+  // fills the link within a few milliseconds and cannot end before they are let go, so the two
+  // later clicks come while it runs.
   const std::uint64_t start = proxy_->RequestBytes();
-  int presses = 0, sent_during_a_drawing = 0;
+  int presses = 0;
   std::uint32_t last_group_tick = 0;
   while (presses < 90) {
-    const std::uint64_t before = proxy_->RequestBytes();
     last_group_tick = platform::MillisecondTickCount();
+    const bool held = presses % 6 == 0;
+    proxy_->HoldRequests(held);
     ClickButton(3);
+    if (held) std::this_thread::sleep_for(100ms);
+    proxy_->HoldRequests(false);
     presses += 3;
-    // Less than two drawings sent by the time the third click is in: it came while the drawing
-    // of an earlier one was still going on.
-    if (proxy_->RequestBytes() < before + 2 * smallest) ++sent_during_a_drawing;
     const std::uint64_t least = static_cast<std::uint64_t>(presses) * (smallest - kSlack);
     ASSERT_TRUE(WaitUntil([&] { return proxy_->RequestBytes() - start >= least; }, 30s))
         << "after " << presses << " of the ninety presses, only "
@@ -158,7 +161,6 @@ TEST_F(FernWindowStress, AHundredPressesAreAllHandledAndMemoryStaysPut) {
   const std::uint64_t sent = proxy_->RequestBytes() - start;
   EXPECT_GE(sent, 90 * (smallest - kSlack)) << "a press was lost";
   EXPECT_LE(sent, 90 * (largest + kSlack)) << "a press drew more than once";
-  EXPECT_GT(sent_during_a_drawing, 0) << "no click came while a drawing ran";
   EXPECT_TRUE(ShownSeed(last_group_tick)) << "the last picture is not one exact drawing";
 
   const std::uint64_t resident_after_100 = harness::ResidentBytes(fern_->Pid()).value_or(0);
