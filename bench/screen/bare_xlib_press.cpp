@@ -1,8 +1,10 @@
-// The floor of a press on the screen: a bare Xlib program that fills the paint box's rectangle
-// and sends the same 400,000 points, one XDrawPoint each, then waits for the server (XSync).
-// "chain" computes the points with the drawing code the press uses, so that the comparison
-// measures only what the press adds; "plain" with the plain exact loop written out.
-// Usage: bare_xlib_press chain|plain PRESSES XSERVER_PID
+// The floors of a press on the screen: a bare Xlib program that fills the paint box's rectangle
+// and sends the same 400,000 points, then waits for the server (XSync). "chain" sends one
+// XDrawPoint a point, with the points computed by the drawing code the press uses, so that the
+// comparison measures only what the press adds; "batched" the same points gathered into
+// XDrawPoints calls of 16,384, the PolyPoint requests that the press sends; "plain" one
+// XDrawPoint a point computed with the plain exact loop written out.
+// Usage: bare_xlib_press chain|batched|plain PRESSES XSERVER_PID
 
 #include <X11/Xlib.h>
 
@@ -40,6 +42,22 @@ struct BareCanvas {
   void SetPixel(int x, int y, fern::Color) { XDrawPoint(display, window, gc, kLeft + x, kTop + y); }
 };
 
+// The same, with the points gathered and sent 16,384 at a time.
+struct BatchedCanvas : BareCanvas {
+  static constexpr int kBatch = 16384;
+  XPoint points[kBatch]{};
+  int count = 0;
+
+  void SetPixel(int x, int y, fern::Color) {
+    points[count++] = {static_cast<short>(kLeft + x), static_cast<short>(kTop + y)};
+    if (count == kBatch) Send();
+  }
+  void Send() {
+    if (count > 0) XDrawPoints(display, window, gc, points, count, CoordModeOrigin);
+    count = 0;
+  }
+};
+
 void PlainLoop(Display* display, Window window, GC gc, std::uint32_t seed) {
   XSetForeground(display, gc, kBackgroundPixel);
   XFillRectangle(display, window, gc, kLeft, kTop, kWidth, kHeight);
@@ -58,8 +76,8 @@ void PlainLoop(Display* display, Window window, GC gc, std::uint32_t seed) {
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
-  if (mode != "chain" && mode != "plain") {
-    std::fprintf(stderr, "Usage: bare_xlib_press chain|plain PRESSES XSERVER_PID\n");
+  if (mode != "chain" && mode != "batched" && mode != "plain") {
+    std::fprintf(stderr, "Usage: bare_xlib_press chain|batched|plain PRESSES XSERVER_PID\n");
     return 2;
   }
   const int presses = argc > 2 ? std::atoi(argv[2]) : 10;
@@ -87,18 +105,22 @@ int main(int argc, char** argv) {
   XSync(display, False);
 
   BareCanvas canvas{display, window, gc};
+  BatchedCanvas batched{{display, window, gc}};
   const auto costs = bench::MeasurePresses(presses, server, [&](int press) {
     const double start = bench::NowMs();
     const auto seed = static_cast<std::uint32_t>(press);
     if (mode == "chain") {
       fern::PressFern(canvas, kWidth, kHeight, seed);
+    } else if (mode == "batched") {
+      fern::PressFern(batched, kWidth, kHeight, seed);
+      batched.Send();
     } else {
       PlainLoop(display, window, gc, seed);
     }
     XSync(display, False);
     return bench::NowMs() - start;
   });
-  bench::Report(mode == "chain" ? "floor" : "plain", costs);
+  bench::Report(mode == "chain" ? "floor" : mode == "batched" ? "batched" : "plain", costs);
   XCloseDisplay(display);
   return 0;
 }

@@ -48,6 +48,7 @@ taskset -a -cp "$server_cpu" "$xvfb_pid" >/dev/null
 
 for _ in $(seq 1 "$rounds"); do
   pinned "$bin/bench_bare_xlib_press" chain "$presses" "$xvfb_pid" >>"$results"
+  pinned "$bin/bench_bare_xlib_press" batched "$presses" "$xvfb_pid" >>"$results"
   pinned "$bin/bench_fern_press" "$presses" "$xvfb_pid" >>"$results"
   pinned "$bin/bench_bare_xlib_press" plain "$presses" "$xvfb_pid" >>"$results"
   pinned "$bin/bench_map_timer" bare 10 "$bin/bench_bare_fltk_window" >>"$results"
@@ -66,15 +67,16 @@ awk -v server_cpu="$server_cpu" -v client_cpu="$client_cpu" -v presses="$presses
   # The median of NAME'"'"'s figure, and of the ratio of the program'"'"'s figure to it round by round.
   function figure(name, what,   i, list) { for (i = 1; i <= n[name]; i++) list[i] = cost[name, what, i]; return median(list, n[name]) }
   function ratio(name, what,   i, list) { for (i = 1; i <= n[name]; i++) list[i] = cost["fern", what, i] / cost[name, what, i]; return median(list, n[name]) }
-  # Per figure: both medians, their ratio, and the median of the round-by-round ratios.
-  function row(label, what,   f, p, q) {
-    f = figure("floor", what); p = figure("fern", what); q = figure("plain", what)
-    printf "  %-22s %6.2f ms %6.2f ms  %5.3f %5.3f   %6.2f ms  %5.3f %5.3f\n", label, f, p, p / f, ratio("floor", what), q, p / q, ratio("plain", what)
+  # Per figure: the floors and the program, the ratio of the medians and the median of the
+  # round-by-round ratios against each floor.
+  function row(label, what,   f, b, p, q) {
+    f = figure("floor", what); b = figure("batched", what); p = figure("fern", what); q = figure("plain", what)
+    printf "  %-22s %6.2f ms  %5.3f %5.3f  %6.2f ms  %5.3f %5.3f  %6.2f ms  %5.3f %5.3f  %6.2f ms\n", label, f, p / f, ratio("floor", what), b, p / b, ratio("batched", what), q, p / q, ratio("plain", what), p
   }
   END {
     printf "press, click to last point processed: %d rounds of %d presses each, medians;\n", n["fern"], presses
     printf "X server pinned to processor %s, the clients to processor %s\n", server_cpu, client_cpu
-    printf "  %-22s %9s %9s  %-11s   %9s  %-11s\n", "", "floor", "fern", "ratio paired", "plain loop", "ratio paired"
+    printf "  %-22s %9s  %-11s  %9s  %-11s  %9s  %-11s  %9s\n", "", "floor", "ratio paired", "batched", "ratio paired", "plain loop", "ratio paired", "fern"
     row("wall time", "wall")
     row("client processor time", "client")
     row("server processor time", "server")

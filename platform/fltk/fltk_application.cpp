@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/backend.hpp"
+#include "platform/fltk/point_batch.hpp"
 #include "platform/forms.hpp"
 #include "platform/graphics.hpp"
 
@@ -87,6 +88,8 @@ void TApplication::Initialize() {
   // Forms and buttons take the platform's face colour.
   Fl::background(clBtnFace & 0xFF, (clBtnFace >> 8) & 0xFF, (clBtnFace >> 16) & 0xFF);
   Fl::visible_focus(1);
+  // What any handler drew goes out before FLTK draws its widgets or waits for the next event.
+  Fl::add_check([](void*) { platform::fltk::SendPendingPoints(); });
 }
 
 void TApplication::Run() {

@@ -1,6 +1,7 @@
-// The canvas of a paint box on X: every operation goes straight to the form's X window, one
-// request each, clipped to the paint box. Xlib's output buffer carries the requests; nothing
-// flushes or waits per operation, and nothing keeps a copy of the picture.
+// The canvas of a paint box on X: every operation goes straight to the form's X window, clipped
+// to the paint box: a fill one request, points gathered into PolyPoint requests. Xlib's output
+// buffer carries the requests; nothing flushes or waits per operation, and nothing keeps a copy
+// of the picture.
 
 #include <FL/x.H>
 #include <X11/Xlib.h>
@@ -11,6 +12,7 @@
 
 #include "platform/controls.hpp"
 #include "platform/fltk/fltk_form.hpp"
+#include "platform/fltk/point_batch.hpp"
 #include "platform/forms.hpp"
 
 namespace {
@@ -90,12 +92,14 @@ const Target& TargetOf(const TControl& control) {
 }
 
 // The point at (wx, wy) of the window, inside the clip, once the context has been changed.
-[[gnu::noinline]] void DrawPointInNewContext(const Target& target, int wx, int wy, TColor color) {
-  XDrawPoint(fl_display, target.window, target.handle->DrawingContext(color, target.clip), wx, wy);
+[[gnu::noinline]] void DrawPointInNewContext(const Target& target, short wx, short wy,
+                                             TColor color) {
+  platform::fltk::AddPoint(target.window, target.handle->DrawingContext(color, target.clip), wx,
+                           wy);
 }
 
 // The pixel (x, y) of the control. The common case, a point inside the clip in the colour of the
-// point before, ends in the request itself, with nothing to save or restore around it.
+// point before, adds it to the points on their way, with nothing to save or restore around it.
 void Plot(const Target& target, int x, int y, TColor color) {
   const XRectangle& clip = target.clip;
   const std::int64_t wx = target.left + x;
@@ -106,10 +110,10 @@ void Plot(const Target& target, int x, int y, TColor color) {
     return;
   }
   if (GC gc = target.handle->CurrentContext(color, clip)) {
-    XDrawPoint(fl_display, target.window, gc, static_cast<int>(wx), static_cast<int>(wy));
+    platform::fltk::AddPoint(target.window, gc, static_cast<short>(wx), static_cast<short>(wy));
     return;
   }
-  DrawPointInNewContext(target, static_cast<int>(wx), static_cast<int>(wy), color);
+  DrawPointInNewContext(target, static_cast<short>(wx), static_cast<short>(wy), color);
 }
 
 [[gnu::noinline]] void LookUpAndPlot(const TControl& control, int x, int y, TColor color) {
@@ -127,6 +131,7 @@ void TControlCanvas::FillRect(int x1, int y1, int x2, int y2) {
   const std::int64_t right = std::min<std::int64_t>(target.left + x2, clip.x + clip.width);
   const std::int64_t bottom = std::min<std::int64_t>(target.top + y2, clip.y + clip.height);
   if (right <= left || bottom <= top) return;
+  platform::fltk::SendPendingPoints();
   GC gc = target.handle->DrawingContext(Brush.Color, clip);
   XFillRectangle(fl_display, target.window, gc, static_cast<int>(left), static_cast<int>(top),
                  static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top));

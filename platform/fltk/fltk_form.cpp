@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/controls.hpp"
+#include "platform/fltk/point_batch.hpp"
 #include "platform/icon_group.hpp"
 #include "platform/resources.hpp"
 
@@ -44,6 +45,7 @@ class PushButton : public Fl_Button {
   void Press() {
     button_.Click();
     // Whatever the handler drew leaves the client now, not at the next event.
+    SendPendingPoints();
     XFlush(fl_display);
   }
 
@@ -108,12 +110,14 @@ FltkFormHandle::FltkFormHandle(TForm& form) : form_(form), window_(new FormWindo
 }
 
 FltkFormHandle::~FltkFormHandle() {
+  SendPendingPoints();
   ++detail::window_generation;
   if (gc_ != nullptr) XFreeGC(fl_display, gc_);
   delete window_;
 }
 
 void FltkFormHandle::Show() {
+  SendPendingPoints();
   const bool first = !window_->shown();
   window_->show();
   ++detail::window_generation;
@@ -144,6 +148,7 @@ void FltkFormHandle::Show() {
 }
 
 void FltkFormHandle::Hide() {
+  SendPendingPoints();
   window_->hide();
   ++detail::window_generation;
 }
@@ -153,6 +158,8 @@ Window FltkFormHandle::XWindow() const {
 }
 
 GC FltkFormHandle::ChangeDrawingContext(TColor color, const XRectangle& clip) {
+  // The points gathered so far are drawn in the context as it was.
+  SendPendingPoints();
   const unsigned long pixel = fl_xpixel(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
   const bool created = gc_ == nullptr;
   if (created) {

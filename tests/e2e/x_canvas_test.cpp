@@ -86,7 +86,10 @@ class XCanvasTest : public ::testing::Test {
     Pump();
   }
 
+  // What the server shows once the program is back in its event loop, which is when what it
+  // drew has all been sent.
   Marks Shown() {
+    Fl::check();
     XSync(fl_display, False);
     const Picture picture = Capture(Screen().X(), window_, {0, 0, kFormWidth, kFormHeight});
     Marks marks;
