@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Plots fern-render's drawing over threads from fern_bench's JSON output: the speed-up of 64
-chains on T threads against one thread, beside the ideal, and each time against the plain loop.
+chains on T threads against one thread, beside the ideal and beside what T threads each drawing
+a picture of their own give on the same machine.
 
-    build/bin/fern_bench --benchmark_filter='Floor/20000000|RenderDrawing' \\
+    build/bin/fern_bench --benchmark_filter='Floor/20000000|RenderDrawing|Independent' \\
         --benchmark_repetitions=3 --benchmark_out=drawing.json --benchmark_out_format=json
     /usr/bin/python3 bench/plot-scaling.py drawing.json docs/thread-scaling.png
 
@@ -21,13 +22,15 @@ import matplotlib.pyplot as plt  # noqa: E402
 
 SCALING = re.compile(r"^BM_RenderDrawing/(\d+)/64/(\d+)(/|$)")
 FLOOR = re.compile(r"^BM_Floor/(\d+)(/|$)")
+INDEPENDENT = re.compile(r"^BM_IndependentDrawings/(\d+)(/|$)")
 
 
-def best_times(path):
-    """The best real time of each benchmark over its repetitions, in milliseconds."""
+def best_runs(path):
+    """The best real time of each benchmark over its repetitions, in milliseconds, and the best
+    points_per_second of those that count it."""
     with open(path, encoding="utf-8") as f:
         runs = json.load(f)["benchmarks"]
-    best = {}
+    best, rates = {}, {}
     for run in runs:
         if run.get("run_type") != "iteration" or run.get("error_occurred"):
             continue
@@ -35,13 +38,19 @@ def best_times(path):
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
         time = run["real_time"] * scale
         best[name] = min(best.get(name, time), time)
-    return best
+        if "points_per_second" in run:
+            rates[name] = max(rates.get(name, 0.0), run["points_per_second"])
+    return best, rates
 
 
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: plot-scaling.py BENCHMARK.json OUTPUT.png")
-    best = best_times(sys.argv[1])
+    best, rates = best_runs(sys.argv[1])
+    independent = {}
+    for name, rate in rates.items():
+        if m := INDEPENDENT.match(name):
+            independent[int(m.group(1))] = rate
     threads = {}
     floor = None
     for name, time in best.items():
@@ -56,6 +65,10 @@ def main():
 
     fig, left = plt.subplots(figsize=(7, 4.2), dpi=110)
     left.plot(counts, counts, "--", color="0.6", label="ideal")
+    if 1 in independent:
+        alone = sorted(independent)
+        left.plot(alone, [independent[t] / independent[1] for t in alone], "s:", color="#7a7aa8",
+                  label="threads drawing pictures of their own")
     left.plot(counts, speedup, "o-", color="#1a8f5a", label="64 chains, 20,000,000 points")
     for t, s in zip(counts, speedup):
         left.annotate(f"{s:.2f}x", (t, s), textcoords="offset points", xytext=(6, -12))

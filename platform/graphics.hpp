@@ -18,8 +18,9 @@ struct TBrush {
 class TControl;
 
 // The canvas of a control without a window of its own (a paint box): it draws straight onto its
-// parent form's window, on the screen, one request per operation. The backend provides the
-// drawing operations; drawing before the form is shown draws nothing.
+// parent form's window, on the screen, in the order of its operations; what a handler drew has
+// been sent by the time the program waits for its next event. The backend provides the drawing
+// operations; drawing before the form is shown draws nothing.
 class TControlCanvas {
  public:
   explicit TControlCanvas(TControl& control) : control_(control) {}
