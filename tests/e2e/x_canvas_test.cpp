@@ -139,6 +139,23 @@ TEST_F(XCanvasTest, AFillCoversExactlyThePartOfTheControlItNames) {
   EXPECT_EQ(Shown(), expected);
 }
 
+// Points are gathered before they are sent; a fill made after them still lands on top of
+// them, and points made after the fill on top of it.
+TEST_F(XCanvasTest, PointsAndFillsShowInTheOrderTheyWereMade) {
+  Show();
+  box_->Canvas.SetPixel(0, 0, kRed);
+  box_->Canvas.SetPixel(5, 36, kRed);  // under the fill below
+  box_->Canvas.Brush.Color = kBlue;
+  box_->Canvas.FillRect(0, 35, 50, 40);
+  box_->Canvas.SetPixel(6, 37, kRed);  // on the fill
+  Marks expected{{{10, 20}, kRed}};
+  for (int y = 55; y < 60; ++y) {
+    for (int x = 10; x < 60; ++x) expected[{x, y}] = kBlue;
+  }
+  expected[{16, 57}] = kRed;
+  EXPECT_EQ(Shown(), expected);
+}
+
 TEST_F(XCanvasTest, PointsFollowTheControlWhenItMovesOrShrinks) {
   Show();
   box_->Canvas.SetPixel(1, 1, kRed);
