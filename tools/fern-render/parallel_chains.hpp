@@ -2,7 +2,10 @@
 // The chains of a picture drawn on several threads: chains [0, K) split into contiguous ranges,
 // one a thread, the calling thread drawing the first. What each range draws into is the caller's:
 // a picture that must come out the same for every number of threads takes the ranges' drawings in
-// a way that does not depend on their order (an OR of lit samples, a sum of counts).
+// a way that does not depend on their order (an OR of lit samples, a sum of counts). A drawing
+// may ignore which chains its range names and share all of them out among the threads instead,
+// as the fern's fast chain does through `fern::ChainPool`, so that a slower processor does not
+// hold the picture up; the ranges then only give the threads their number and their places.
 
 #include <atomic>
 #include <cstdint>
