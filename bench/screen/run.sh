@@ -5,7 +5,7 @@
 # the X server and the clients each run pinned to one processor of their own (unpinned, the
 # figures jump between levels as the scheduler places them). Prints medians over the rounds.
 # Usage: bench/screen/run.sh [BIN_DIR] [ROUNDS]
-# The processors: SERVER_CPU and CLIENT_CPU, by default the last two this shell may run on.
+# The processors: SERVER_CPU and CLIENT_CPU, by default the two idlest this shell may run on.
 set -euo pipefail
 bin=${1:-build/bin}
 rounds=${2:-15}

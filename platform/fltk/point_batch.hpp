@@ -1,9 +1,9 @@
 #pragma once
 // Points on their way to the X server. A drawing sends hundreds of thousands of single points,
 // and a call into Xlib for each costs more than the point itself, so they are gathered here for
-// one window and context and sent in PolyPoint requests of up to 16,384 points (64 KiB, a
-// quarter of the least request size a server must take), which the server also handles in
-// fewer steps than the small requests of one XDrawPoint a point. Whatever else is sent to the
+// one window and context and sent in PolyPoint requests of up to 16,384 points (64 KiB; Xlib
+// cuts them smaller for a server that takes less), which the server also handles in fewer
+// steps than the small requests of one XDrawPoint a point. Whatever else is sent to the
 // server, or changes a context, goes after `SendPendingPoints()`, so that the server sees every
 // request in the order the program made it.
 
