@@ -515,6 +515,40 @@ TEST_F(FernRender, RunningOutOfMemoryIsStatusOneAndLeavesNoFile) {
   EXPECT_TRUE(Entries().empty());
 }
 
+// Where fewer threads can be made than asked for (here 256 MiB of address space, far less than
+// the stacks of 1,024 threads), the calling thread draws the ranges left without one: the run
+// succeeds with the picture of one thread, through the shared chains and the fixed ranges alike.
+TEST_F(FernRender, ThreadsThatCannotBeMadeLeaveThePictureAsOneThreadDrawsIt) {
+#ifdef FERN_SANITIZE
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#endif
+  const std::string classic = std::string(IFS_FIXTURES) + "/classic.ifs";
+  const std::vector<std::string> cases[] = {
+      {},
+      {"--ifs", classic, "--name", "fern"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.empty() ? "the fern" : "an IFS entry");
+    std::vector<std::string> options = {"--seed", "7", "--chains", "1024", "--points", "2000000"};
+    options.insert(options.end(), c.begin(), c.end());
+    std::vector<std::string> alone = {kProgram};
+    alone.insert(alone.end(), options.begin(), options.end());
+    alone.insert(alone.end(), {"--threads", "1", "--output", Path("alone.png")});
+    ASSERT_TRUE(harness::Run({.command = alone}).Exited(0));
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--threads", "1024", "--output", Path("limited.png")});
+    const Finished run = InShell("ulimit -s 8192; ulimit -v 262144; exec \"$0\" \"$@\"", args);
+    EXPECT_TRUE(run.Exited(0)) << run;
+    EXPECT_EQ(run.err, "");
+    const std::string picture = ReadFile(Path("alone.png"));
+    ASSERT_FALSE(picture.empty());
+    EXPECT_TRUE(ReadFile(Path("limited.png")) == picture) << "the pictures differ";
+    EXPECT_EQ(Entries(), (std::set<std::string>{"alone.png", "limited.png"}));
+    fs::remove(Path("alone.png"));
+    fs::remove(Path("limited.png"));
+  }
+}
+
 TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
   const std::string classic = std::string(IFS_FIXTURES) + "/classic.ifs";
   const struct {

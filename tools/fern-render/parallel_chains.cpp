@@ -58,12 +58,15 @@ class ChainRun {
         });
       }
     } catch (...) {
-      // Without all its threads the picture cannot be drawn: the others stop, and are waited for.
-      Failed(0, std::current_exception());
+      // Fewer threads than asked for (a limit on threads or on memory for their stacks): the
+      // calling thread draws the ranges left without one after its own, and the picture is the
+      // same, whoever draws a range.
       const std::lock_guard lock(mutex_);
       running_ -= ranges_.Count() - 1 - static_cast<std::uint32_t>(threads.size());
     }
-    if (first_failed_.load() != 0) Draw(0);
+    const auto with_thread = static_cast<std::uint32_t>(threads.size()) + 1;
+    Draw(0);
+    for (std::uint32_t range = with_thread; range < ranges_.Count(); ++range) Draw(range);
     {
       std::unique_lock lock(mutex_);
       while (running_ > 0) {

@@ -55,8 +55,9 @@ class ChainTally {
 using DrawRange = std::function<void(std::uint32_t range, std::uint32_t first, std::uint32_t last,
                                      ChainTally& tally)>;
 
-// Draws every range, each on a thread of its own (the first on the calling thread), updating
-// `progress` with the points of all, and returns once every thread has ended. If drawings throw,
+// Draws every range, each on a thread of its own (the first on the calling thread, and after it
+// any range for which no thread could be made), updating `progress` with the points of all, and
+// returns once every thread has ended. If drawings throw,
 // rethrows what the lowest such range threw, so that the error is that of the first failing chain
 // whatever the number of threads. The threads run with every signal held off, so that signals
 // are handled on the calling thread.
