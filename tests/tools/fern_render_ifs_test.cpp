@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -170,15 +171,20 @@ TEST_F(FernRenderIfs, DefinitionFileErrorsAreOneSentenceTheirStatusAndNoFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(bad);
+    // A file that its reader may not read: root's own, read by another user; or, for a run
+    // that is not root's, one that not even its owner may read.
     if (!c.content.empty()) {
       WriteFile(bad, c.content);
-      fs::permissions(bad, fs::perms(0600));
+      fs::permissions(bad, c.unprivileged && !root ? fs::perms::none : fs::perms(0600));
     }
-    if (c.unprivileged && !root) continue;  // the owner may read its own file
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--seed", "1", "--output", Path("out.png")});
-    const Finished run = Render(args, c.unprivileged);
-    if (run.Exited(126)) GTEST_SKIP() << "an unprivileged user cannot reach " << kProgram;
+    const Finished run = Render(args, c.unprivileged && root);
+    if (run.Exited(126)) {
+      std::cerr << "skipped \"" << c.name << "\": an unprivileged user cannot reach " << kProgram
+                << "\n";
+      continue;
+    }
     EXPECT_TRUE(run.Exited(c.status)) << run << " " << run.err;
     EXPECT_EQ(run.err, "fern-render: " + c.message + ".\n");
     EXPECT_EQ(Entries().count("out.png"), 0u);
