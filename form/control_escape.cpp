@@ -6,8 +6,18 @@
 namespace form {
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of `rest` (RFC 3629: no overlong
-// forms, no surrogates, nothing above U+10FFFF), or 0 when it does not start with one.
+void AppendEscaped(std::string& out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+}
+
+}  // namespace
+
 std::size_t Utf8SequenceLength(std::string_view rest) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(rest[i]); };
   const std::uint8_t lead = byte(0);
@@ -33,18 +43,6 @@ std::size_t Utf8SequenceLength(std::string_view rest) {
   }
   return length;
 }
-
-void AppendEscaped(std::string& out, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : bytes) {
-    const auto b = static_cast<std::uint8_t>(c);
-    out += "\\x";
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-}
-
-}  // namespace
 
 std::string EscapeControlCharacters(std::string_view text) {
   std::string out;

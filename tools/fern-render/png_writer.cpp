@@ -10,6 +10,8 @@
 #include <new>
 #include <string_view>
 
+#include "form/control_escape.hpp"
+
 namespace fern_render {
 
 namespace {
@@ -110,22 +112,13 @@ class ImageData {
 bool IsUtf8BeyondAscii(std::string_view text) {
   bool beyond_ascii = false;
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    if (lead < 0x80) {
+    if (static_cast<std::uint8_t>(text[i]) < 0x80) {
       ++i;
       continue;
     }
+    const std::size_t length = form::Utf8SequenceLength(text.substr(i));
+    if (length == 0) return false;
     beyond_ascii = true;
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (lead < 0xC2 || lead > 0xF4 || i + length > text.size()) return false;
-    std::uint32_t code = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<std::uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = code << 6 | (next & 0x3F);
-    }
-    const std::uint32_t lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
     i += length;
   }
   return beyond_ascii;
