@@ -127,6 +127,9 @@ TEST(ParseOptions, RefusesValuesOutOfRangeAndOptionsThatDoNotGoTogether) {
       {{"--ifs", "f.ifs", "--view", "0,0,1e999,1"},
        "--view must be XMIN,YMIN,XMAX,YMAX: four numbers with XMIN < XMAX and YMIN < YMAX, not "
        "\"0,0,1e999,1\"."},
+      {{"--ifs", "f.ifs", "--view", "+-1,0,1,1"},
+       "--view must be XMIN,YMIN,XMAX,YMAX: four numbers with XMIN < XMAX and YMIN < YMAX, not "
+       "\"+-1,0,1,1\"."},
       {{"--ifs="}, "--ifs needs a file name."},
       {{"--ifs", "f.ifs", "--name="}, "--name needs the name of an entry."},
       {{"--name", "fern"}, "--name needs --ifs FILE."},

@@ -43,7 +43,12 @@ std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t lo
 // A finite decimal number: digits with an optional sign, point and exponent; no hexadecimal,
 // infinity or NaN.
 std::optional<double> DecimalNumber(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  // One sign at most: a plus is dropped (the conversion takes only a minus), and one before a
+  // minus is no number.
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
   if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
     return std::nullopt;
   }
