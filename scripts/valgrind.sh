@@ -15,14 +15,15 @@ fi
 # check of the map choice and the long chain orbits are pure arithmetic over little memory, which
 # valgrind would take many minutes over.
 # Some of fern-render's whole-program tests cannot hold under it either: its allocator aborts
-# where a failed allocation would throw; the file-case table drives a 20-million-point render and
+# where a failed allocation would throw, and valgrind itself does not fit under the address-space
+# limit that keeps a render from making its threads; the file-case table drives a 20-million-point render and
 # a shell loop of small programs that valgrind, following every child, slows past the time-out;
 # and valgrind runs one thread at a time and delivers a signal only when the thread it picks is
 # scheduled, so the bound on how soon a signal stops a threaded render cannot hold. The sanitizer
 # build runs them all.
 declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit:FernMapForOutput.*:FernChain.GivesThePlainOrbitToTheBitOverLongRunsInPiecesOfAnySize'
   [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored'
-  [fern_render_tests]='-FernRender.RunningOutOfMemoryIsStatusOneAndLeavesNoFile:FernRender.FileCasesLeaveThePictureOrTheOldFileAndNothingElse:FernRender.ALongRenderShowsProgressOnATerminal:FernRender.ASignalStopsEveryThreadAndLeavesNoFile')
+  [fern_render_tests]='-FernRender.RunningOutOfMemoryIsStatusOneAndLeavesNoFile:FernRender.ThreadsThatCannotBeMadeLeaveThePictureAsOneThreadDrawsIt:FernRender.FileCasesLeaveThePictureOrTheOldFileAndNothingElse:FernRender.ALongRenderShowsProgressOnATerminal:FernRender.ASignalStopsEveryThreadAndLeavesNoFile')
 # The tests under an X server or Wine and the stress tests are not unit tests: they drive whole
 # programs for a while, which valgrind would slow down fifty-fold; the first and last run under
 # the sanitizers instead, and the Windows executable is not a Linux program at all.
