@@ -15,12 +15,12 @@ fi
 # check of the map choice and the long chain orbits are pure arithmetic over little memory, which
 # valgrind would take many minutes over.
 # Some of fern-render's whole-program tests cannot hold under it either: its allocator aborts
-# where a failed allocation would throw, and valgrind itself does not fit under the address-space
-# limit that keeps a render from making its threads; the file-case table drives a 20-million-point render and
-# a shell loop of small programs that valgrind, following every child, slows past the time-out;
-# and valgrind runs one thread at a time and delivers a signal only when the thread it picks is
-# scheduled, so the bound on how soon a signal stops a threaded render cannot hold. The sanitizer
-# build runs them all.
+# where a failed allocation would throw; valgrind itself does not fit under the address-space
+# limit that keeps a render from making its threads; the file-case table drives a
+# 20-million-point render and a shell loop of small programs that valgrind, following every
+# child, slows past the time-out; and valgrind runs one thread at a time and delivers a signal
+# only when the thread it picks is scheduled, so the bound on how soon a signal stops a threaded
+# render cannot hold. The sanitizer build runs them all.
 declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit:FernMapForOutput.*:FernChain.GivesThePlainOrbitToTheBitOverLongRunsInPiecesOfAnySize'
   [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored'
   [fern_render_tests]='-FernRender.RunningOutOfMemoryIsStatusOneAndLeavesNoFile:FernRender.ThreadsThatCannotBeMadeLeaveThePictureAsOneThreadDrawsIt:FernRender.FileCasesLeaveThePictureOrTheOldFileAndNothingElse:FernRender.ALongRenderShowsProgressOnATerminal:FernRender.ASignalStopsEveryThreadAndLeavesNoFile')
