@@ -34,6 +34,9 @@ constexpr std::uint32_t kSeed = 1;
 constexpr std::int64_t kDrawingPoints = 400'000;
 constexpr std::int64_t kRenderPoints = 20'000'000;
 constexpr std::int64_t kScalingChains = 64;
+// The scaling over threads draws ten times the points of the other rows: 20,000,000 points take
+// some 20 ms on 8 threads, of which starting the threads and filling their caches take about one.
+constexpr std::int64_t kScalingPoints = 200'000'000;
 
 inline std::int64_t RoundToNearestEven(long double v) {
   std::int64_t result;
@@ -223,6 +226,8 @@ BENCHMARK(BM_Chains)
 BENCHMARK(BM_RenderDrawing)
     ->Args({kRenderPoints, 1, 0})
     ->Args({kRenderPoints, 1, 1})
+    ->Args({kRenderPoints, kScalingChains, 1})
+    ->Args({kRenderPoints, kScalingChains, 8})
     ->MinTime(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -283,7 +288,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   for (const std::int64_t threads : ScalingThreads()) {
     benchmark::RegisterBenchmark("BM_RenderDrawing", BM_RenderDrawing)
-        ->Args({kRenderPoints, kScalingChains, threads})
+        ->Args({kScalingPoints, kScalingChains, threads})
         ->MinTime(1)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
@@ -310,7 +315,14 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, drawing_of + "/1/1", "BM_Floor" + render, 0.5);
   PrintRatio(reporter, drawing_of + "/64/1", "BM_Floor" + render, 0.25);
   PrintRatio(reporter, drawing_of + "/64/1", drawing_of + "/1/1", 0.5);
-  const std::string scaling = drawing_of + "/" + std::to_string(kScalingChains) + "/";
+  const std::string chains = "/" + std::to_string(kScalingChains) + "/";
+  if (const double* one = TimeOf(reporter, drawing_of + chains + "1")) {
+    if (const double* eight = TimeOf(reporter, drawing_of + chains + "8")) {
+      std::printf("%-44s %5.2fx as fast as 1 thread\n", (drawing_of + chains + "8").c_str(),
+                  *one / *eight);
+    }
+  }
+  const std::string scaling = "BM_RenderDrawing/" + std::to_string(kScalingPoints) + chains;
   for (const std::int64_t threads : ScalingThreads()) {
     const double* one = TimeOf(reporter, scaling + "1");
     const double* many = TimeOf(reporter, scaling + std::to_string(threads));

@@ -51,15 +51,20 @@ def main():
     for name, rate in rates.items():
         if m := INDEPENDENT.match(name):
             independent[int(m.group(1))] = rate
-    threads = {}
+    # The scaling is the run with the most points; fewer points in 64 chains are other rows.
+    scaling = {}
     floor = None
     for name, time in best.items():
         if m := SCALING.match(name):
-            threads[int(m.group(2))] = time
-        elif FLOOR.match(name) and name.startswith("BM_Floor/20000000"):
-            floor = time
+            scaling.setdefault(int(m.group(1)), {})[int(m.group(2))] = time
+        elif (m := FLOOR.match(name)) and m.group(1) == "20000000":
+            floor = time / 20_000_000
+    if not scaling:
+        sys.exit(f"{sys.argv[1]}: no BM_RenderDrawing/.../64/T runs")
+    points = max(scaling)
+    threads = scaling[points]
     if 1 not in threads:
-        sys.exit(f"{sys.argv[1]}: no BM_RenderDrawing/.../64/1 run to scale against")
+        sys.exit(f"{sys.argv[1]}: no BM_RenderDrawing/{points}/64/1 run to scale against")
     counts = sorted(threads)
     speedup = [threads[1] / threads[t] for t in counts]
 
@@ -69,7 +74,7 @@ def main():
         alone = sorted(independent)
         left.plot(alone, [independent[t] / independent[1] for t in alone], "s:", color="#7a7aa8",
                   label="threads drawing pictures of their own")
-    left.plot(counts, speedup, "o-", color="#1a8f5a", label="64 chains, 20,000,000 points")
+    left.plot(counts, speedup, "o-", color="#1a8f5a", label=f"64 chains, {points:,} points")
     for t, s in zip(counts, speedup):
         left.annotate(f"{s:.2f}x", (t, s), textcoords="offset points", xytext=(6, -12))
     left.set_xlabel("threads (--threads T)")
@@ -79,7 +84,7 @@ def main():
     left.grid(True, color="0.9")
     title = "fern-render's drawing over threads"
     if floor is not None:
-        title += f" (one thread: {threads[1] / floor:.3f}x the plain loop)"
+        title += f" (one thread: {threads[1] / points / floor:.3f}x the plain loop)"
     left.set_title(title, fontsize=10)
     left.legend(loc="upper left")
     fig.tight_layout()
