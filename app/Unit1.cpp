@@ -1,7 +1,7 @@
 #include "app/Unit1.hpp"
 
+#include "base/tick_count.hpp"
 #include "fern/fern_drawing.hpp"
-#include "platform/tick_count.hpp"
 
 TForm1* Form1 = nullptr;
 
@@ -12,7 +12,7 @@ void TForm1::FernClick(TObject*) {
 
 void TForm1::DrawFern() {
   fern::DrawFernPoints(PaintBox1->Canvas, PaintBox1->Width, PaintBox1->Height,
-                       platform::MillisecondTickCount());
+                       base::MillisecondTickCount());
 }
 
 std::span<const TPublishedField> TForm1::PublishedFields() const {

@@ -93,7 +93,7 @@ void BM_Chains(benchmark::State& state) {
   std::uint8_t* const picture = pixels.data();
   const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(kWidth, kHeight);
   const auto chains = static_cast<std::uint32_t>(state.range(1));
-  const fern::ChainSet set{kSeed, static_cast<std::uint64_t>(state.range(0)), chains};
+  const base::ChainShare set{kSeed, static_cast<std::uint64_t>(state.range(0)), chains};
   const fern::SideThread side_thread =
       state.range(2) == 1 ? fern::SideThread::kAllowed : fern::SideThread::kNone;
   for (auto _ : state) {
@@ -163,7 +163,7 @@ void BM_RenderDrawing(benchmark::State& state) {
 void BM_IndependentDrawings(benchmark::State& state) {
   const auto thread_count = static_cast<std::size_t>(state.range(0));
   const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(kWidth, kHeight);
-  const fern::ChainSet set{kSeed, 64 * fern::ChainPool::kSegmentPoints, 64};
+  const base::ChainShare set{kSeed, 64 * fern::ChainPool::kSegmentPoints, 64};
   constexpr auto kDrawingTime = std::chrono::milliseconds(400);
   double points_per_second = 0;
   for (auto _ : state) {

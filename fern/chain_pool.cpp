@@ -4,7 +4,7 @@
 
 namespace fern {
 
-ChainGroup::ChainGroup(const ChainSet& set, std::uint32_t first, std::uint32_t last)
+ChainGroup::ChainGroup(const base::ChainShare& set, std::uint32_t first, std::uint32_t last)
     : common_(set.PointsOf(last - 1)), longer_(0) {
   chains_.reserve(last - first);
   for (std::uint32_t c = first; c < last; ++c) {
@@ -43,7 +43,7 @@ std::uint32_t GroupCount(std::uint32_t chains, std::uint32_t threads) {
 }
 }  // namespace
 
-ChainPool::ChainPool(const ChainSet& set, std::uint32_t first, std::uint32_t last,
+ChainPool::ChainPool(const base::ChainShare& set, std::uint32_t first, std::uint32_t last,
                      std::uint32_t threads)
     : set_(set),
       first_(first),

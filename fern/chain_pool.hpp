@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "fern/chain_lengths.hpp"
+#include "base/chain_share.hpp"
 #include "fern/fern_chain.hpp"
 
 namespace fern {
@@ -24,7 +24,7 @@ namespace fern {
 // Chains advanced together, interleaved, from where a thread left them.
 class ChainGroup {
  public:
-  ChainGroup(const ChainSet& set, std::uint32_t first, std::uint32_t last);
+  ChainGroup(const base::ChainShare& set, std::uint32_t first, std::uint32_t last);
 
   std::size_t Size() const { return chains_.size(); }
 
@@ -52,7 +52,8 @@ class ChainPool {
   static constexpr std::uint64_t kSegmentPoints = 4 * kChainBlock;
 
   // Chains [first, last) of `set`, for `threads` threads drawing at once.
-  ChainPool(const ChainSet& set, std::uint32_t first, std::uint32_t last, std::uint32_t threads);
+  ChainPool(const base::ChainShare& set, std::uint32_t first, std::uint32_t last,
+            std::uint32_t threads);
 
   // A group to advance by a segment, or null when every group left is on another thread.
   std::unique_ptr<ChainGroup> Take();
@@ -60,7 +61,7 @@ class ChainPool {
   void Give(std::unique_ptr<ChainGroup> group);
 
  private:
-  ChainSet set_;
+  base::ChainShare set_;
   std::uint32_t first_;
   std::uint32_t chains_;
   std::uint32_t groups_;

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "fern/chain_lengths.hpp"
+#include "base/chain_share.hpp"
 #include "fern/chain_pool.hpp"
 #include "fern/fern_chain.hpp"
 #include "fern/fern_drawing.hpp"
@@ -60,7 +60,7 @@ bool DrawPooledChains(const DrawingGeometry& geometry, ChainPool& pool, Sink&& s
 // of one set at once, each into a sink of its own.
 template <class Sink, class KeepGoing>
 requires std::invocable<Sink&, PixelPosition> && std::predicate<KeepGoing&, std::uint64_t>
-bool DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint32_t first,
+bool DrawChains(const DrawingGeometry& geometry, const base::ChainShare& set, std::uint32_t first,
                 std::uint32_t last, Sink&& sink, KeepGoing&& keep_going,
                 SideThread side_thread = SideThread::kNone) {
   if (side_thread == SideThread::kAllowed && last - first == 1) {
@@ -78,7 +78,7 @@ bool DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint3
 
 template <class Sink>
 requires std::invocable<Sink&, PixelPosition>
-void DrawChains(const DrawingGeometry& geometry, const ChainSet& set, std::uint32_t first,
+void DrawChains(const DrawingGeometry& geometry, const base::ChainShare& set, std::uint32_t first,
                 std::uint32_t last, Sink&& sink) {
   DrawChains(geometry, set, first, last, sink, [](std::uint64_t) { return true; });
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The orbit of the fern from its start point, bit for bit the points that NextFernPoint iterated
-// with a RandomSource of the same seed gives, computed a block at a time so that only the maps'
+// with a base::RandomReal of the same seed gives, computed a block at a time so that only the maps'
 // arithmetic stays on the sequential chain.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "fern/block_generator.hpp"
+#include "base/block_generator.hpp"
 #include "fern/fern_iteration.hpp"
 
 namespace fern {
@@ -39,7 +39,7 @@ class FernChain {
   FernPoint Point() const { return point_; }
 
  private:
-  BlockGenerator generator_;
+  base::BlockGenerator generator_;
   FernPoint point_;
 };
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "fern/block_generator.hpp"
+#include "base/block_generator.hpp"
 #include "fern/fern_chain.hpp"
 
 namespace fern {
@@ -68,7 +68,7 @@ bool RunChainOnTwoThreads(std::uint32_t seed, std::uint64_t points,
                         }
                       })};
 
-  BlockGenerator generator(seed);
+  base::BlockGenerator generator(seed);
   std::uint64_t next_generated = 0;
   bool complete = true;
   for (std::uint64_t b = 0; b < blocks; ++b) {

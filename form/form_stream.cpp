@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "form/control_escape.hpp"
+#include "base/shown_text.hpp"
 
 namespace form {
 
@@ -20,7 +20,7 @@ std::string DescribeStreamFault(std::string_view component, std::string_view pro
   sentence += problem;
   sentence += '.';
   // Names come from the stream's bytes, which may hold anything.
-  return EscapeControlCharacters(sentence);
+  return base::EscapeControls(sentence);
 }
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/shown_text.hpp"
 #include "ifs/error.hpp"
-#include "ifs/printable.hpp"
 
 namespace ifs {
 namespace {
@@ -38,7 +38,7 @@ std::string ListEntries(std::span<const Entry> entries) {
 
 const Entry& SelectEntry(std::span<const Entry> entries, std::optional<std::string_view> name,
                          std::string_view file_name) {
-  const std::string file = Printable(file_name);
+  const std::string file = base::Printable(file_name);
   if (!name) {
     if (entries.size() == 1) return entries.front();
     throw Error(file + " holds " + std::to_string(entries.size()) +
@@ -47,7 +47,7 @@ const Entry& SelectEntry(std::span<const Entry> entries, std::optional<std::stri
   const auto found = std::ranges::find_if(
       entries, [&](const Entry& entry) { return SameName(entry.name, *name); });
   if (found == entries.end()) {
-    throw Error(file + " has no entry named '" + Printable(*name) +
+    throw Error(file + " has no entry named '" + base::Printable(*name) +
                 "'; its entries are: " + Names(entries));
   }
   return *found;

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/chain_share.hpp"
+#include "base/random_real.hpp"
 #include "ifs/entry.hpp"
 #include "ifs/map_choice.hpp"
-#include "ifs/random_real.hpp"
 
 namespace ifs {
 
@@ -31,16 +32,6 @@ template <class S>
 concept PointSink = requires(S sink, Point point, std::size_t map) {
   sink(point, map);
 };
-
-// Chain `index` of a drawing made of several: its seed is (seed + index) mod 2^32, and of
-// `total` points it draws total / chains, the first total mod chains chains one more.
-inline std::uint32_t ChainSeed(std::uint32_t seed, std::uint32_t index) {
-  return seed + index;
-}
-inline std::uint64_t ChainPointCount(std::uint64_t total, std::uint32_t chains,
-                                     std::uint32_t index) {
-  return total / chains + (index < total % chains ? 1 : 0);
-}
 
 class Chain {
  public:
@@ -97,20 +88,19 @@ class Chain {
 
   std::vector<Coefficients> maps_;
   MapChoice choice_;
-  RandomReal random_;
+  base::RandomReal random_;
   bool three_d_;
   std::string name_;
   double x_ = 0, y_ = 0, z_ = 0;
   std::uint64_t step_ = 0;
 };
 
-// All `chains` chains of a drawing of `total` points, one after the other, into one sink.
+// All the chains of a drawing, one after the other, into one sink.
 template <PointSink S>
-void PlotChains(const Entry& entry, std::uint32_t seed, std::uint32_t chains, std::uint64_t total,
-                S& sink) {
-  for (std::uint32_t i = 0; i < chains; ++i) {
-    Chain chain(entry, ChainSeed(seed, i));
-    chain.Plot(ChainPointCount(total, chains, i), sink);
+void PlotChains(const Entry& entry, const base::ChainShare& share, S& sink) {
+  for (std::uint32_t i = 0; i < share.chains; ++i) {
+    Chain chain(entry, share.SeedOf(i));
+    chain.Plot(share.PointsOf(i), sink);
   }
 }
 

@@ -11,9 +11,9 @@
 #include <locale.h>
 #endif
 
+#include "base/shown_text.hpp"
 #include "ifs/error.hpp"
 #include "ifs/limits.hpp"
-#include "ifs/printable.hpp"
 
 namespace ifs {
 namespace {
@@ -73,14 +73,14 @@ long double ReadDecimal(const std::string& token, bool& out_of_range) {
 
 std::string Shown(std::string_view token) {
   constexpr std::size_t kShownBytes = 40;
-  if (token.size() > kShownBytes) return Printable(token.substr(0, kShownBytes)) + "...";
-  return Printable(token);
+  if (token.size() > kShownBytes) return base::Printable(token.substr(0, kShownBytes)) + "...";
+  return base::Printable(token);
 }
 
 class Parser {
  public:
   Parser(std::string_view text, std::string_view file_name)
-      : text_(text), file_name_(Printable(file_name)) {
+      : text_(text), file_name_(base::Printable(file_name)) {
     if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;  // a byte-order mark from an editor
   }
 
@@ -152,7 +152,7 @@ class Parser {
       Fail(line_, "the entry name '" + Shown(name) + "' is longer than " +
                       std::to_string(kMaxNameBytes) + " bytes");
     }
-    if (!IsPrintable(name)) {
+    if (!base::IsPrintable(name)) {
       Fail(line_, "the entry name '" + Shown(name) +
                       "' is not text: it holds a control character or a byte outside UTF-8");
     }
@@ -260,7 +260,7 @@ class Parser {
 
 std::vector<Entry> ParseDefinitionFile(std::string_view text, std::string_view file_name) {
   if (text.size() > kMaxFileBytes) {
-    throw Error(Printable(file_name) + ": the file is larger than " +
+    throw Error(base::Printable(file_name) + ": the file is larger than " +
                 std::to_string(kMaxFileBytes) + " bytes");
   }
   return Parser(text, file_name).Entries();

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/random_real.hpp"
 #include "bench/screen/bench_clock.hpp"
 #include "fern/fern_drawing.hpp"
-#include "fern/random_source.hpp"
 
 namespace {
 
@@ -63,10 +63,10 @@ void PlainLoop(Display* display, Window window, GC gc, std::uint32_t seed) {
   XFillRectangle(display, window, gc, kLeft, kTop, kWidth, kHeight);
   XSetForeground(display, gc, kFernPixel);
   const auto geometry = fern::DrawingGeometry::For(kWidth, kHeight);
-  fern::RandomSource random(seed);
+  base::RandomReal random(seed);
   fern::FernPoint point = fern::kFernStart;
   for (std::uint64_t i = 0; i < fern::kPointsPerDrawing; ++i) {
-    point = fern::NextFernPoint(point, random.NextReal());
+    point = fern::NextFernPoint(point, random.Next());
     const fern::PixelPosition pixel = geometry.PixelFor(point);
     XDrawPoint(display, window, gc, kLeft + pixel.x, kTop + pixel.y);
   }

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "base/tick_count.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
 #include "platform/icon_group.hpp"
-#include "platform/tick_count.hpp"
 #include "tests/x_harness/seed_of_picture.hpp"
 #include "tests/x_harness/window_manager.hpp"
 #include "tests/x_harness/x_session.hpp"
@@ -109,11 +109,11 @@ class FernWindowTest : public ::testing::TestWithParam<Desktop> {
   // with the seed it was drawn from.
   std::pair<Picture, std::optional<std::uint32_t>> Press(const std::function<void()>& press) {
     const Picture before = PaintBox();
-    const std::uint32_t first = platform::MillisecondTickCount();
+    const std::uint32_t first = base::MillisecondTickCount();
     press();
     EXPECT_TRUE(WaitUntil([&] { return !(PaintBox() == before); })) << "the press drew nothing";
     EXPECT_TRUE(WaitUntilSettled(X(), *fern_, window_, kPaintBox));
-    const std::uint32_t last = platform::MillisecondTickCount();
+    const std::uint32_t last = base::MillisecondTickCount();
     Picture shown = PaintBox();
     return {shown, SeedOfPicture(shown, first, last)};
   }

@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/random_real.hpp"
 #include "fern/chain_pool.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/fern_iteration.hpp"
 #include "fern/memory_canvas.hpp"
-#include "fern/random_source.hpp"
 
 namespace fern {
 namespace {
@@ -37,18 +37,18 @@ Counts ReferenceCounts(std::uint32_t seed, std::uint64_t points, std::uint32_t c
   const DrawingGeometry geometry = DrawingGeometry::For(kWidth, kHeight);
   Counts counts(static_cast<std::size_t>(kWidth) * kHeight);
   for (std::uint32_t i = 0; i < chains; ++i) {
-    RandomSource random(static_cast<std::uint32_t>((std::uint64_t{seed} + i) % (1ull << 32)));
+    base::RandomReal random(static_cast<std::uint32_t>((std::uint64_t{seed} + i) % (1ull << 32)));
     const std::uint64_t length = points / chains + (i < points % chains ? 1 : 0);
     FernPoint p = kFernStart;
     for (std::uint64_t n = 0; n < length; ++n) {
-      p = NextFernPoint(p, random.NextReal());
+      p = NextFernPoint(p, random.Next());
       Count(counts, geometry.PixelFor(p));
     }
   }
   return counts;
 }
 
-Counts DrawnCounts(const ChainSet& set, std::uint32_t first, std::uint32_t last) {
+Counts DrawnCounts(const base::ChainShare& set, std::uint32_t first, std::uint32_t last) {
   Counts counts(static_cast<std::size_t>(kWidth) * kHeight);
   DrawChains(DrawingGeometry::For(kWidth, kHeight), set, first, last,
              [&](PixelPosition p) { Count(counts, p); });
@@ -75,7 +75,7 @@ TEST(DrawChains, IsTheSumOfTheSingleChainsWithConsecutiveSeedsAndTheRemainderRul
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "seed " << c.seed << " points " << c.points << " chains " << c.chains);
-    const ChainSet set{c.seed, c.points, c.chains};
+    const base::ChainShare set{c.seed, c.points, c.chains};
     std::uint64_t total = 0;
     for (std::uint32_t i = 0; i < c.chains; ++i) total += set.PointsOf(i);
     EXPECT_EQ(total, c.points);
@@ -95,7 +95,7 @@ TEST(DrawChains, OneChainIsThePictureOfAPress) {
 // Disjoint ranges of chains drawn at the same time on several threads, each into its own
 // picture, add up to the whole set drawn at once.
 TEST(DrawChains, DisjointRangesOnSeveralThreadsAddUpToTheWholeSet) {
-  const ChainSet set{4294967000u, 200'003, 37};
+  const base::ChainShare set{4294967000u, 200'003, 37};
   const std::uint32_t bounds[] = {0, 1, 9, 10, 30, 37};
   std::vector<Counts> parts(std::size(bounds) - 1);
   std::vector<std::thread> threads;
@@ -122,7 +122,7 @@ TEST(ChainPool, ThreadsSharingItDrawEveryPointOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << " points " << c.points << " chains "
                                     << c.chains << " threads " << c.threads);
-    const ChainSet set{c.seed, c.points, c.chains};
+    const base::ChainShare set{c.seed, c.points, c.chains};
     ChainPool pool(set, 0, c.chains, c.threads);
     std::vector<Counts> parts(c.threads, Counts(static_cast<std::size_t>(kWidth) * kHeight));
     std::vector<std::thread> threads;
@@ -141,7 +141,7 @@ TEST(ChainPool, ThreadsSharingItDrawEveryPointOnce) {
 // A thread that stops in the middle of its group holds that group alone: the other thread draws
 // every other group, without waiting for it, and the two together draw the whole set.
 TEST(ChainPool, AThreadDoneWithItsShareTakesTheGroupsWaiting) {
-  const ChainSet set{3, 600'000, 32};
+  const base::ChainShare set{3, 600'000, 32};
   constexpr std::uint32_t kThreads = 2;
   ChainPool pool(set, 0, set.chains, kThreads);
   std::vector<Counts> parts(kThreads, Counts(static_cast<std::size_t>(kWidth) * kHeight));

@@ -12,10 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "fern/block_generator.hpp"
+#include "base/random_real.hpp"
 #include "fern/fern_iteration.hpp"
 #include "fern/map_table.hpp"
-#include "fern/random_source.hpp"
 #include "fern/two_thread_chain.hpp"
 #include "fern/x87_chain.hpp"
 
@@ -34,10 +33,10 @@ PointBits BitsOf(FernPoint p) {
 // The orbit as NextFernPoint and the random source give it, one point at a time.
 std::vector<FernPoint> PlainOrbit(std::uint32_t seed, std::size_t count,
                                   FernPoint start = kFernStart) {
-  RandomSource random(seed);
+  base::RandomReal random(seed);
   std::vector<FernPoint> points(count);
   FernPoint p = start;
-  for (FernPoint& q : points) q = p = NextFernPoint(p, random.NextReal());
+  for (FernPoint& q : points) q = p = NextFernPoint(p, random.Next());
   return points;
 }
 
@@ -66,23 +65,6 @@ std::uint32_t SeedStartingWithMap(int map) {
   std::uint32_t seed = 0;
   while (FernMapForOutput(std::mt19937(seed)()) != map) ++seed;
   return seed;
-}
-
-TEST(BlockGenerator, GivesTheReferenceGeneratorsOutputsInPiecesOfAnySize) {
-  const std::vector<std::size_t> pieces = {1, 623, 624, 625, 2, 1247, 1248, 7, 5000};
-  for (std::uint32_t seed : {0u, 1u, 5489u, 20261222u, 4294967295u}) {
-    SCOPED_TRACE(seed);
-    std::mt19937 reference(seed);
-    BlockGenerator generator(seed);
-    std::vector<std::uint32_t> out;
-    for (std::size_t round = 0; round < 8; ++round) {
-      for (std::size_t piece : pieces) {
-        out.resize(piece);
-        generator.Fill(out.data(), piece);
-        for (std::uint32_t u : out) ASSERT_EQ(u, reference());
-      }
-    }
-  }
 }
 
 // The map chosen from the generator's output in integers, against the choice by the random real in

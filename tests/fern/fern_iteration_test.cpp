@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "fern/random_source.hpp"
+#include "base/random_real.hpp"
 
 namespace fern {
 namespace {
@@ -74,10 +74,10 @@ TEST(FernOrbit, FollowsTheExtendedPrecisionModelToTheBit) {
       {-0x1.18fe933e638d9p-5, 0x1.20b5436f6e155p+1}, {-0x1.0ae0ee31cfafap-3, 0x1.c4e43002c414ep+1},
       {-0x1.13214220280ebp-2, 0x1.28c49ab5ade73p+2}, {-0x1.bcc8364be689dp-2, 0x1.64d8bf063bd81p+2},
   };
-  RandomSource source(1);
+  base::RandomReal source(1);
   FernPoint p = kFernStart;
   for (std::size_t i = 0; i < std::size(expected); ++i) {
-    p = NextFernPoint(p, source.NextReal());
+    p = NextFernPoint(p, source.Next());
     EXPECT_EQ(p, expected[i]) << "point " << i + 1;
   }
   // Further along the orbit of one whole drawing.
@@ -91,43 +91,15 @@ TEST(FernOrbit, FollowsTheExtendedPrecisionModelToTheBit) {
   };
   std::size_t done = std::size(expected);
   for (const auto& check : later) {
-    for (; done < check.number; ++done) p = NextFernPoint(p, source.NextReal());
+    for (; done < check.number; ++done) p = NextFernPoint(p, source.Next());
     EXPECT_EQ(p, check.point) << "point " << check.number;
   }
 }
 
-TEST(RandomSource, MatchesTheReferenceGenerator) {
-  std::mt19937 reference;
-  reference.discard(9999);
-  EXPECT_EQ(reference(), 4123659995u);  // the C++ standard's check value
-
-  RandomSource source;
-  for (int i = 0; i < 9999; ++i) source.NextReal();
-  EXPECT_EQ(source.NextReal(), 4123659995.0 * kStep);
-}
-
-TEST(RandomSource, ReseedingRepeatsTheSequence) {
-  RandomSource a(12345);
-  RandomSource b(99);
-  for (int i = 0; i < 1000; ++i) b.NextReal();
-  b.Reseed(12345);
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.NextReal(), b.NextReal()) << i;
-}
-
-TEST(RandomSource, RealsStayBelowOne) {
-  RandomSource source(7);
-  for (int i = 0; i < 100000; ++i) {
-    const double r = source.NextReal();
-    ASSERT_GE(r, 0.0);
-    ASSERT_LE(r, 1.0 - kStep);
-    ASSERT_EQ(r / kStep, std::floor(r / kStep));
-  }
-}
-
 TEST(FernOrbit, MapsArePickedInTheirShares) {
-  RandomSource source(20261222);
+  base::RandomReal source(20261222);
   std::array<int, 5> counts{};
-  for (int i = 0; i < 400000; ++i) ++counts[FernMapFor(source.NextReal())];
+  for (int i = 0; i < 400000; ++i) ++counts[FernMapFor(source.Next())];
   EXPECT_NEAR(counts[1], 340000, 1500);
   EXPECT_NEAR(counts[2], 28000, 1000);
   EXPECT_NEAR(counts[3], 28000, 1000);
@@ -137,10 +109,10 @@ TEST(FernOrbit, MapsArePickedInTheirShares) {
 TEST(FernOrbit, EveryPointLiesWithinTheFernsBounds) {
   for (std::uint32_t seed : {0u, 1u, 5489u, 123456789u, 4294967295u}) {
     SCOPED_TRACE(seed);
-    RandomSource source(seed);
+    base::RandomReal source(seed);
     FernPoint p = kFernStart;
     for (int i = 0; i < 400000; ++i) {
-      p = NextFernPoint(p, source.NextReal());
+      p = NextFernPoint(p, source.Next());
       ASSERT_GE(p.x, -3.47);
       ASSERT_LE(p.x, 3.34);
       ASSERT_GE(p.y, 0.0);

@@ -82,22 +82,6 @@ TEST(Chain, InPiecesTheSamePointsAsAtOnce) {
   EXPECT_EQ(at_once.points, in_pieces.points);
 }
 
-TEST(Chain, SeedsAndSharesOfSeveralChains) {
-  EXPECT_EQ(ChainSeed(5, 0), 5u);
-  EXPECT_EQ(ChainSeed(0xFFFFFFFFu, 2), 1u);
-  const struct {
-    std::uint64_t total;
-    std::uint32_t chains;
-    std::vector<std::uint64_t> counts;
-  } cases[] = {
-      {10, 3, {4, 3, 3}}, {2, 4, {1, 1, 0, 0}}, {400'000, 1, {400'000}}, {9, 3, {3, 3, 3}}};
-  for (const auto& c : cases) {
-    for (std::uint32_t i = 0; i < c.chains; ++i) {
-      EXPECT_EQ(ChainPointCount(c.total, c.chains, i), c.counts[i]) << c.total << "/" << c.chains;
-    }
-  }
-}
-
 std::string Divergence(const char* text, std::uint64_t points) {
   try {
     Chain chain(Parse(text), 1);

@@ -33,7 +33,7 @@ TEST(DensityPicture, TwoMapEntryCountsAsWorkedOutByHand) {
   DensityPicture picture(view, true);
   constexpr std::uint32_t kSeed = 2024;
   constexpr std::uint64_t kTotal = 1001;
-  PlotChains(kTwoPoints, kSeed, 2, kTotal, picture);
+  PlotChains(kTwoPoints, {kSeed, kTotal, 2}, picture);
   // The first chain draws 501 points, the second, seeded one more, 500.
   const std::uint32_t left = FirstMapHits(kSeed, 501) + FirstMapHits(kSeed + 1, 500);
   EXPECT_GT(left, 150u);  // about a quarter

@@ -23,10 +23,10 @@ template <class Picture>
 View FitAndDraw(const Entry& entry, const SampleGrid& grid, std::uint64_t points,
                 std::uint32_t chains, auto make_picture, std::optional<Picture>& picture) {
   ExtentSink extent;
-  PlotChains(entry, 1, chains, points, extent);
+  PlotChains(entry, {1, points, chains}, extent);
   const View view = View::Fitting(extent.Extent(), grid);
   picture.emplace(make_picture(view));
-  PlotChains(entry, 1, chains, points, *picture);
+  PlotChains(entry, {1, points, chains}, *picture);
   return view;
 }
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/tick_count.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
-#include "platform/tick_count.hpp"
 #include "tests/x_harness/seed_of_picture.hpp"
 #include "tests/x_harness/x_session.hpp"
 #include "x_proxy.hpp"
@@ -106,7 +106,7 @@ class FernWindowStress : public ::testing::Test {
     const Rect visible = Visible();
     const Rect in_paint_box{0, 0, visible.width, visible.height};
     return SeedOfPicture(Capture(X(), window_, visible), in_paint_box, kPaintBox.width,
-                         kPaintBox.height, first, platform::MillisecondTickCount());
+                         kPaintBox.height, first, base::MillisecondTickCount());
   }
 
   VirtualDisplay display_;
@@ -145,7 +145,7 @@ TEST_F(FernWindowStress, AHundredPressesAreAllHandledAndMemoryStaysPut) {
   int presses = 0;
   std::uint32_t last_group_tick = 0;
   while (presses < 90) {
-    last_group_tick = platform::MillisecondTickCount();
+    last_group_tick = base::MillisecondTickCount();
     const bool held = presses % 6 == 0;
     proxy_->HoldRequests(held);
     ClickButton(3);
@@ -223,7 +223,7 @@ TEST_F(FernWindowStress, TheServerDyingDuringADrawingEndsTheProgramWithOneSenten
 
 TEST_F(FernWindowStress, ShrunkMaximisedMinimisedAndRestoredAroundPressesThePictureStaysExact) {
   ResizeTo(640, 640);
-  std::uint32_t first = platform::MillisecondTickCount();
+  std::uint32_t first = base::MillisecondTickCount();
   ClickButton();
   ASSERT_TRUE(DrawnOverTheFormColour());
   ASSERT_TRUE(ShownSeed(first));
@@ -237,7 +237,7 @@ TEST_F(FernWindowStress, ShrunkMaximisedMinimisedAndRestoredAroundPressesThePict
 
   // Part of the paint box in view: what shows is exactly that part of a drawing.
   ResizeTo(400, 300);
-  first = platform::MillisecondTickCount();
+  first = base::MillisecondTickCount();
   GiveFocus(X(), window_);
   Xdotool({"key", "space"});
   ASSERT_TRUE(DrawnOverTheFormColour());
@@ -246,7 +246,7 @@ TEST_F(FernWindowStress, ShrunkMaximisedMinimisedAndRestoredAroundPressesThePict
   // Maximised: without a window manager, the whole screen.
   Xdotool({"windowmove", std::to_string(window_), "0", "0"});
   ResizeTo(1920, 1080);
-  first = platform::MillisecondTickCount();
+  first = base::MillisecondTickCount();
   ClickButton();
   ASSERT_TRUE(DrawnOverTheFormColour());
   EXPECT_TRUE(ShownSeed(first)) << "maximised";
@@ -262,7 +262,7 @@ TEST_F(FernWindowStress, ShrunkMaximisedMinimisedAndRestoredAroundPressesThePict
     const Picture view = Capture(X(), window_, Visible());
     return CountOf(view, kFormColor) == view.pixels.size();
   })) << "restoring did not repaint the paint box";
-  first = platform::MillisecondTickCount();
+  first = base::MillisecondTickCount();
   ClickButton();
   ASSERT_TRUE(DrawnOverTheFormColour());
   EXPECT_TRUE(ShownSeed(first)) << "after minimising and restoring";

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/random_real.hpp"
 #include "fern/fern_iteration.hpp"
-#include "fern/random_source.hpp"
 #include "tests/win32/resource_lookup_cases.hpp"
 #include "tests/win32/session.hpp"
 
@@ -19,11 +19,11 @@ namespace {
 
 // The same digest as x87-check.exe computes, here on the build machine.
 std::uint64_t PointsDigest(std::uint32_t seed) {
-  fern::RandomSource random(seed);
+  base::RandomReal random(seed);
   fern::FernPoint point = fern::kFernStart;
   std::uint64_t digest = 1469598103934665603u;
   for (int i = 0; i < 100'000; ++i) {
-    point = fern::NextFernPoint(point, random.NextReal());
+    point = fern::NextFernPoint(point, random.Next());
     unsigned char bytes[2 * sizeof(double)];
     std::memcpy(bytes, &point.x, sizeof(double));
     std::memcpy(bytes + sizeof(double), &point.y, sizeof(double));

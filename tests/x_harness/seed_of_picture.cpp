@@ -1,8 +1,8 @@
 #include "tests/x_harness/seed_of_picture.hpp"
 
+#include "base/random_real.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
-#include "fern/random_source.hpp"
 
 namespace x_harness {
 
@@ -11,10 +11,10 @@ namespace {
 // The first points that fall in view rule out nearly every wrong seed cheaply.
 bool Plausible(const Picture& shown, Rect visible, const fern::DrawingGeometry& geometry,
                std::uint32_t seed) {
-  fern::RandomSource random(seed);
+  base::RandomReal random(seed);
   fern::FernPoint point = fern::kFernStart;
   for (int i = 0, checked = 0; i < 20000 && checked < 1000; ++i) {
-    point = fern::NextFernPoint(point, random.NextReal());
+    point = fern::NextFernPoint(point, random.Next());
     const fern::PixelPosition p = geometry.PixelFor(point);
     const int x = p.x - visible.x;
     const int y = p.y - visible.y;

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/random_real.hpp"
 #include "fern/fern_drawing.hpp"
 #include "fern/fern_iteration.hpp"
-#include "fern/random_source.hpp"
 #include "ifs/sample_grid.hpp"
 
 namespace fern_render {
@@ -67,7 +67,7 @@ class FernPointChain {
   void Plot(std::uint64_t points, Sink& sink) {
     fern::FernPoint point = point_;
     for (std::uint64_t i = 0; i < points; ++i) {
-      const double r = random_.NextReal();
+      const double r = random_.Next();
       point = fern::NextFernPoint(point, r);
       sink(point, static_cast<std::size_t>(fern::FernMapFor(r) - 1));
     }
@@ -75,7 +75,7 @@ class FernPointChain {
   }
 
  private:
-  fern::RandomSource random_;
+  base::RandomReal random_;
   fern::FernPoint point_ = fern::kFernStart;
 };
 

@@ -11,12 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "base/tick_count.hpp"
 #include "ifs/catalogue.hpp"
 #include "ifs/definition_file.hpp"
 #include "ifs/definition_file_reader.hpp"
 #include "ifs/entry.hpp"
 #include "ifs/error.hpp"
-#include "platform/tick_count.hpp"
 #include "tools/fern-render/command_line.hpp"
 #include "tools/fern-render/options.hpp"
 #include "tools/fern-render/output_file.hpp"
@@ -82,7 +82,7 @@ int Render(const RenderOptions& options, bool stdout_was_closed) {
   if (output.fd() < 0) return Fail(output.error());
   const bool to_stdout = output.is_standard_output();
 
-  const std::uint32_t seed = options.seed.value_or(platform::MillisecondTickCount());
+  const std::uint32_t seed = options.seed.value_or(base::MillisecondTickCount());
   std::FILE* notes = to_stdout ? stderr : stdout;
   const std::string seed_error = Print(notes, "seed " + std::to_string(seed) + "\n");
   if (!seed_error.empty()) {

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/shown_text.hpp"
 #include "ifs/limits.hpp"
-#include "tools/fern-render/quoted.hpp"
 
 namespace fern_render {
 
@@ -26,7 +26,7 @@ struct OptionSpec {
 };
 
 UsageError Expected(const std::string& name, std::string_view what, std::string_view value) {
-  return {name + " must be " + std::string(what) + ", not " + Quoted(value) + "."};
+  return {name + " must be " + std::string(what) + ", not " + base::Quoted(value) + "."};
 }
 
 // A decimal number from `low` to `high`, digits only: no sign, no spaces, no other base.
@@ -323,9 +323,9 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
     const OptionSpec* option = long_option ? Find(arg.substr(0, equals)) : nullptr;
     if (option == nullptr) {
       if (!options_ended && arg.starts_with("-") && arg != "-") {
-        return UsageError{"unrecognised option " + Quoted(arg.substr(0, equals)) + "."};
+        return UsageError{"unrecognised option " + base::Quoted(arg.substr(0, equals)) + "."};
       }
-      return UsageError{"unexpected argument " + Quoted(arg) +
+      return UsageError{"unexpected argument " + base::Quoted(arg) +
                         "; the file to write goes after "
                         "--output."};
     }

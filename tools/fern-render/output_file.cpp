@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "tools/fern-render/quoted.hpp"
+#include "base/shown_text.hpp"
 #include "tools/fern-render/signals.hpp"
 
 namespace fern_render {
@@ -68,7 +68,7 @@ mode_t NewFileMode() {
 }  // namespace
 
 OutputFile::OutputFile(const std::string& target)
-    : name_(target == "-" ? "standard output" : Quoted(target)) {
+    : name_(target == "-" ? "standard output" : base::Quoted(target)) {
   Open(target);
 }
 

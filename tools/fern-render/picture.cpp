@@ -20,6 +20,10 @@ namespace {
 // drawing.
 constexpr std::uint64_t kPointsPerPiece = std::uint64_t{1} << 20;
 
+base::ChainShare ShareOf(const RenderOptions& options, std::uint32_t seed) {
+  return {seed, options.points, options.chains};
+}
+
 ChainRanges RangesFor(const RenderOptions& options) {
   return ChainRanges(options.chains, options.threads.value_or(ProcessorsAvailable()));
 }
@@ -39,7 +43,7 @@ void PlotChains(const RenderOptions& options, std::uint32_t first, std::uint32_t
                 ChainTally& tally, MakePlotter&& make) {
   for (std::uint32_t i = first; i < last; ++i) {
     auto plot = make(i);
-    for (std::uint64_t left = ifs::ChainPointCount(options.points, options.chains, i); left > 0;) {
+    for (std::uint64_t left = ShareOf(options, 0).PointsOf(i); left > 0;) {
       const std::uint64_t piece = std::min(kPointsPerPiece, left);
       plot(piece);
       left -= piece;
@@ -54,7 +58,7 @@ class FernChainDrawing {
  public:
   FernChainDrawing(const RenderOptions& options, std::uint32_t seed, const ChainRanges& ranges)
       : geometry_(fern::DrawingGeometry::For(options.width, options.height)),
-        set_{seed, options.points, options.chains},
+        set_(ShareOf(options, seed)),
         // A lone chain, where it has more than one thread, has a second one for its arithmetic.
         side_thread_(options.chains == 1 && options.threads.value_or(ProcessorsAvailable()) > 1
                          ? fern::SideThread::kAllowed
@@ -79,7 +83,7 @@ class FernChainDrawing {
 
  private:
   fern::DrawingGeometry geometry_;
-  fern::ChainSet set_;
+  base::ChainShare set_;
   fern::SideThread side_thread_;
   fern::ChainPool pool_;
 };
@@ -95,7 +99,7 @@ void PlotEntry(const ifs::Entry& entry, const RenderOptions& options, std::uint3
       [&](std::uint32_t range, std::uint32_t first, std::uint32_t last, ChainTally& tally) {
         with_sink(range, [&](auto&& sink) {
           PlotChains(options, first, last, tally, [&](std::uint32_t i) {
-            return [chain = ifs::Chain(entry, ifs::ChainSeed(seed, i)),
+            return [chain = ifs::Chain(entry, ShareOf(options, seed).SeedOf(i)),
                     &sink](std::uint64_t n) mutable { chain.Plot(n, sink); };
           });
         });
@@ -263,7 +267,7 @@ Picture DrawFernDensity(const RenderOptions& options, std::uint32_t seed,
                          return;
                        }
                        PlotChains(options, first, last, tally, [&](std::uint32_t i) {
-                         return [chain = FernPointChain(ifs::ChainSeed(seed, i)), &samples,
+                         return [chain = FernPointChain(ShareOf(options, seed).SeedOf(i)), &samples,
                                  &counts](std::uint64_t n) mutable {
                            auto hit = [&](fern::FernPoint p, std::size_t map) {
                              std::uint32_t column, row;

@@ -10,7 +10,7 @@
 #include <new>
 #include <string_view>
 
-#include "form/control_escape.hpp"
+#include "base/shown_text.hpp"
 
 namespace fern_render {
 
@@ -116,7 +116,7 @@ bool IsUtf8BeyondAscii(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = form::Utf8SequenceLength(text.substr(i));
+    const std::size_t length = base::Utf8SequenceLength(text.substr(i));
     if (length == 0) return false;
     beyond_ascii = true;
     i += length;

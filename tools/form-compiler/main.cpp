@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "form/control_escape.hpp"
+#include "base/bounded_file.hpp"
+#include "base/shown_text.hpp"
 #include "form/form_stream.hpp"
 #include "form/form_text.hpp"
 
@@ -33,41 +34,20 @@ struct Failure {
 };
 
 Failure CannotRead(const std::string& path, const std::string& reason) {
-  return {"form-compiler: cannot read " + form::EscapeControlCharacters(path) + ": " + reason +
-          "."};
+  return {"form-compiler: cannot read " + base::EscapeControls(path) + ": " + reason + "."};
 }
 Failure CannotWrite(const std::string& path, const std::string& reason) {
-  return {"form-compiler: cannot write " + form::EscapeControlCharacters(path) + ": " + reason +
-          "."};
+  return {"form-compiler: cannot write " + base::EscapeControls(path) + ": " + reason + "."};
 }
 
 std::string ReadSource(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw CannotRead(path, std::strerror(errno));
-  struct stat status {};
-  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-    close(fd);
-    throw CannotRead(path, "it is a directory");
+  base::FileContent content = base::ReadFileAtMost(path, kMaxSourceSize);
+  if (content.error == EISDIR) throw CannotRead(path, "it is a directory");
+  if (content.error != 0) throw CannotRead(path, std::strerror(content.error));
+  if (content.too_large) {
+    throw CannotRead(path, "it is larger than 16 MiB, more than any form description");
   }
-  std::string text;
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      throw CannotRead(path, std::strerror(error));
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMaxSourceSize) {
-      close(fd);
-      throw CannotRead(path, "it is larger than 16 MiB, more than any form description");
-    }
-  }
-  close(fd);
-  return text;
+  return std::move(content.bytes);
 }
 
 // The file that writing `out` replaces: `out` itself, or the file a symbolic link there leads
@@ -163,11 +143,10 @@ int main(int argc, char** argv) {
     try {
       stream = form::EncodeFormStream(form::ParseFormText(text));
     } catch (const form::TextError& error) {
-      throw Failure{form::EscapeControlCharacters(in) + ":" + std::to_string(error.line()) + ": " +
-                    form::EscapeControlCharacters(error.message())};
+      throw Failure{base::EscapeControls(in) + ":" + std::to_string(error.line()) + ": " +
+                    base::EscapeControls(error.message())};
     } catch (const std::invalid_argument& error) {
-      throw Failure{form::EscapeControlCharacters(in) + ": " +
-                    form::EscapeControlCharacters(error.what()) + "."};
+      throw Failure{base::EscapeControls(in) + ": " + base::EscapeControls(error.what()) + "."};
     }
     WriteStream(out, stream);
   } catch (const Failure& failure) {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/random_real.hpp"
 #include "fern/fern_iteration.hpp"
-#include "fern/random_source.hpp"
 #include "platform/forms.hpp"
 #include "platform/win32/x87_control.hpp"
 
@@ -18,11 +18,11 @@ namespace {
 // Not inlined, and fed through a volatile, so that each call really computes under the control
 // word then in force: the compiler does not know that the control word changes the results.
 __attribute__((noinline)) std::uint64_t PointsDigest(const volatile std::uint32_t& seed) {
-  fern::RandomSource random(seed);
+  base::RandomReal random(seed);
   fern::FernPoint point = fern::kFernStart;
   std::uint64_t digest = 1469598103934665603u;  // FNV-1a over the points' bits
   for (int i = 0; i < 100'000; ++i) {
-    point = fern::NextFernPoint(point, random.NextReal());
+    point = fern::NextFernPoint(point, random.Next());
     unsigned char bytes[2 * sizeof(double)];
     std::memcpy(bytes, &point.x, sizeof(double));
     std::memcpy(bytes + sizeof(double), &point.y, sizeof(double));

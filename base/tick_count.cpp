@@ -1,15 +1,16 @@
-#include "platform/tick_count.hpp"
+#include "base/tick_count.hpp"
 
 #ifdef _WIN32
-#include <windows.h>
+// The one function of kernel32 needed here, declared rather than taken from the system's headers.
+extern "C" __declspec(dllimport) unsigned long __stdcall GetTickCount(void);
 
-std::uint32_t platform::MillisecondTickCount() {
-  return ::GetTickCount();
+std::uint32_t base::MillisecondTickCount() {
+  return static_cast<std::uint32_t>(GetTickCount());
 }
 #else
 #include <time.h>
 
-std::uint32_t platform::MillisecondTickCount() {
+std::uint32_t base::MillisecondTickCount() {
   // Boot time rather than monotonic time, so that time spent suspended counts, as on Windows.
   timespec now{};
   clock_gettime(CLOCK_BOOTTIME, &now);

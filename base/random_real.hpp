@@ -5,19 +5,19 @@
 #include <cstdint>
 #include <random>
 
-namespace fern {
+namespace base {
 
-class RandomSource {
+class RandomReal {
  public:
-  explicit RandomSource(std::uint32_t seed = std::mt19937::default_seed) : generator_(seed) {}
+  explicit RandomReal(std::uint32_t seed = std::mt19937::default_seed) : generator_(seed) {}
 
   void Reseed(std::uint32_t seed) { generator_.seed(seed); }
-  double NextReal() { return static_cast<double>(generator_()) * 0x1p-32; }
+  double Next() { return static_cast<double>(generator_()) * 0x1p-32; }
 
-  friend bool operator==(const RandomSource&, const RandomSource&) = default;
+  friend bool operator==(const RandomReal&, const RandomReal&) = default;
 
  private:
   std::mt19937 generator_;
 };
 
-}  // namespace fern
+}  // namespace base

@@ -1,8 +1,8 @@
-#include "fern/block_generator.hpp"
+#include "base/block_generator.hpp"
 
 #include <algorithm>
 
-namespace fern {
+namespace base {
 
 namespace {
 constexpr std::size_t kShift = 397;  // the twist's middle distance
@@ -54,4 +54,4 @@ void BlockGenerator::Fill(std::uint32_t* out, std::size_t out_count) {
   }
 }
 
-}  // namespace fern
+}  // namespace base

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace fern {
+namespace base {
 
 class BlockGenerator {
  public:
@@ -25,4 +25,4 @@ class BlockGenerator {
   std::size_t next_ = kStateWords;  // the first word of state_ not handed out yet
 };
 
-}  // namespace fern
+}  // namespace base
