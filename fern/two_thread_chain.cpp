@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,20 @@ bool AwaitAtLeast(const std::atomic<std::uint64_t>& counter, std::uint64_t value
 
 }  // namespace
 
+// The same points on the calling thread alone, for when no second thread can be had.
+bool RunChainOnOneThread(std::uint32_t seed, std::uint64_t points,
+                         const std::function<bool(std::span<const FernPoint>)>& take) {
+  FernChain chain(seed);
+  std::vector<FernPoint> block(kBlock);
+  for (std::uint64_t done = 0; done < points;) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, points - done));
+    chain.Next({block.data(), count});
+    done += count;
+    if (!take({block.data(), count})) return done == points;
+  }
+  return true;
+}
+
 bool RunChainOnTwoThreads(std::uint32_t seed, std::uint64_t points,
                           const std::function<bool(std::span<const FernPoint>)>& take) {
   const std::uint64_t blocks = (points + kBlock - 1) / kBlock;
@@ -56,17 +71,24 @@ bool RunChainOnTwoThreads(std::uint32_t seed, std::uint64_t points,
       thread.join();
     }
   };
-  Joiner chain_thread{stop, std::thread([&] {
-                        FernPoint point = kFernStart;
-                        for (std::uint64_t b = 0; b < blocks; ++b) {
-                          if (!AwaitAtLeast(generated, b + 1, stop)) return;
-                          Slot& slot = slots[b % kSlots];
-                          const std::size_t count = size_of(b);
-                          AdvanceChain(point, slot.outputs.data(), slot.points.data(), count);
-                          point = slot.points[count - 1];
-                          chained.store(b + 1, std::memory_order_release);
-                        }
-                      })};
+  // A limit on threads or on memory for their stacks leaves the calling thread to do it all.
+  std::thread thread;
+  try {
+    thread = std::thread([&] {
+      FernPoint point = kFernStart;
+      for (std::uint64_t b = 0; b < blocks; ++b) {
+        if (!AwaitAtLeast(generated, b + 1, stop)) return;
+        Slot& slot = slots[b % kSlots];
+        const std::size_t count = size_of(b);
+        AdvanceChain(point, slot.outputs.data(), slot.points.data(), count);
+        point = slot.points[count - 1];
+        chained.store(b + 1, std::memory_order_release);
+      }
+    });
+  } catch (const std::system_error&) {
+    return RunChainOnOneThread(seed, points, take);
+  }
+  Joiner chain_thread{stop, std::move(thread)};
 
   base::BlockGenerator generator(seed);
   std::uint64_t next_generated = 0;

@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 using harness::Finished;
 
 const std::string kProgram = FERN_RENDER_PATH;
+// The line after the sentence of a wrong command line.
+const std::string kTryHelp = "Try 'fern-render --help' for more information.\n";
 
 class FernRender : public ::testing::Test {
  protected:
@@ -292,8 +294,9 @@ TEST_F(FernRender, HelpAndVersion) {
   }
   const Finished version = Render({"--version"});
   EXPECT_TRUE(version.Exited(0));
-  EXPECT_EQ(version.out,
-            "fern-render " FERN_VERSION "\nLicense: MIT <https://opensource.org/license/mit>\n");
+  EXPECT_EQ(version.out, "fern-render " FERN_VERSION
+                         "\nCopyright (C) 2026 The Fern developers"
+                         "\nLicense: MIT <https://opensource.org/license/mit>\n");
   EXPECT_EQ(help.err + version.err, "");
 }
 
@@ -396,13 +399,13 @@ TEST_F(FernRender, BadInputIsOneSentenceStatusTwoAndNoFile) {
     SCOPED_TRACE(c.message);
     const Finished run = Render(args);
     EXPECT_TRUE(run.Exited(2));
-    EXPECT_EQ(run.err, "fern-render: " + c.message + "\n");
+    EXPECT_EQ(run.err, "fern-render: " + c.message + "\n" + kTryHelp);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(Entries().empty());
   }
   const Finished no_output = Render({"--seed", "1"});
   EXPECT_TRUE(no_output.Exited(2));
-  EXPECT_EQ(no_output.err, "fern-render: --output FILE is required.\n");
+  EXPECT_EQ(no_output.err, "fern-render: --output FILE is required.\n" + kTryHelp);
 }
 
 TEST_F(FernRender, UnwritableOutputIsStatusOneAndLeavesNoFile) {

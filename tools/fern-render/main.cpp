@@ -1,9 +1,13 @@
 // fern-render: one press of the button, or an entry of an IFS definition file, drawn into a PNG
 // file instead of onto the screen.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -11,6 +15,10 @@
 #include <variant>
 #include <vector>
 
+#include "base/output_file.hpp"
+#include "base/shown_text.hpp"
+#include "base/signals.hpp"
+#include "base/standard_streams.hpp"
 #include "base/tick_count.hpp"
 #include "ifs/catalogue.hpp"
 #include "ifs/definition_file.hpp"
@@ -19,31 +27,62 @@
 #include "ifs/error.hpp"
 #include "tools/fern-render/command_line.hpp"
 #include "tools/fern-render/options.hpp"
-#include "tools/fern-render/output_file.hpp"
 #include "tools/fern-render/picture.hpp"
 #include "tools/fern-render/picture_rows.hpp"
 #include "tools/fern-render/pixel_rows.hpp"
 #include "tools/fern-render/png_writer.hpp"
 #include "tools/fern-render/progress.hpp"
-#include "tools/fern-render/signals.hpp"
-#include "tools/fern-render/standard_streams.hpp"
 
 namespace fern_render {
 namespace {
 
+constexpr char kProgram[] = "fern-render";
 constexpr std::string_view kVersionText = "fern-render " FERN_VERSION
                                           "\n"
+                                          "Copyright (C) 2026 The Fern developers\n"
                                           "License: MIT <https://opensource.org/license/mit>\n";
 
-int Fail(const std::string& sentence) {
-  std::fprintf(stderr, "fern-render: %s\n", sentence.c_str());
-  return 1;
+int Fail(const std::string& sentence, int status = 1) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, sentence.c_str());
+  return status;
+}
+
+// A wrong command line, and where to learn the right one, as GNU programs say it.
+int FailUsage(const std::string& sentence) {
+  Fail(sentence);
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+  return 2;
 }
 
 // Prints to standard output; a failed write is a failed run.
 int Show(std::string_view text) {
-  const std::string error = Print(stdout, text);
+  const std::string error = base::Print(stdout, text);
   return error.empty() ? 0 : Fail("cannot write standard output: " + error + ".");
+}
+
+// How messages name the output.
+std::string OutputName(const std::string& target, const base::OutputFile& output) {
+  if (target == "-" || output.standard_descriptor() == STDOUT_FILENO) return "standard output";
+  if (output.standard_descriptor() == STDERR_FILENO) return "standard error";
+  return base::Quoted(target);
+}
+
+std::string ProblemOf(const base::OutputFile& output) {
+  using Problem = base::OutputFile::Problem;
+  switch (output.problem()) {
+    case Problem::kDirectory:
+      return "is a directory";
+    case Problem::kNotAFileOrStream:
+      return "it is not a regular file, a pipe or a character device";
+    case Problem::kLinkToNothing:
+      return "it is a symbolic link to nothing";
+    case Problem::kClosedStream:
+      return "it is closed";
+    case Problem::kNone:
+    case Problem::kSystem:
+      break;
+  }
+  return std::strerror(output.error_number());
 }
 
 // The settings that make the same picture again, the program that made it, and the entry's own
@@ -59,35 +98,43 @@ std::vector<PngText> Texts(const RenderOptions& options, std::uint32_t seed,
 
 // The entries of a definition file; ifs::Error when it cannot be read or is malformed.
 std::vector<ifs::Entry> ReadEntries(const std::string& path) {
-  return ifs::ParseDefinitionFile(ifs::ReadDefinitionFile(path), path);
+  return ifs::ParseDefinitionFile(ifs::ReadDefinitionFile(path), ifs::DefinitionFileName(path));
 }
 
 int List(const ListEntries& list) {
   return Show(ifs::ListEntries(ReadEntries(list.ifs)));
 }
 
-int Render(const RenderOptions& options, bool stdout_was_closed) {
+int Render(const RenderOptions& options) {
   const Progress::Clock::time_point start = Progress::Clock::now();
   // The entry first: a wrong definition file is told before any file is made.
   std::vector<ifs::Entry> entries;
   const ifs::Entry* entry = nullptr;
   if (options.ifs) {
     entries = ReadEntries(*options.ifs);
-    entry = &ifs::SelectEntry(entries, options.name, *options.ifs);
+    entry = &ifs::SelectEntry(entries, options.name, ifs::DefinitionFileName(*options.ifs));
   }
-  if (options.output == "-" && stdout_was_closed) {
-    return Fail("cannot write standard output: it is closed.");
+  base::OutputFile output(options.output, {.temporary_prefix = ".fern-render-"});
+  const std::string name = OutputName(options.output, output);
+  if (!output.ok()) return Fail("cannot write " + name + ": " + ProblemOf(output) + ".");
+  // A picture's bytes would only garble a terminal.
+  if (isatty(output.fd()) == 1) {
+    output.Discard();
+    return FailUsage(name == "standard output"
+                         ? "standard output is a terminal; use --output FILE or a pipe."
+                         : name + " is a terminal; use --output FILE or a pipe.");
   }
-  OutputFile output(options.output);
-  if (output.fd() < 0) return Fail(output.error());
-  const bool to_stdout = output.is_standard_output();
 
   const std::uint32_t seed = options.seed.value_or(base::MillisecondTickCount());
+  const bool to_stdout = output.standard_descriptor() == STDOUT_FILENO;
   std::FILE* notes = to_stdout ? stderr : stdout;
-  const std::string seed_error = Print(notes, "seed " + std::to_string(seed) + "\n");
-  if (!seed_error.empty()) {
-    return Fail(std::string("cannot write the seed to ") +
-                (to_stdout ? "standard error" : "standard output") + ": " + seed_error + ".");
+  // With standard output closed, the seed line goes nowhere: the picture still holds it.
+  if (!base::WasClosedAtStart(fileno(notes))) {
+    const std::string seed_error = base::Print(notes, "seed " + std::to_string(seed) + "\n");
+    if (!seed_error.empty()) {
+      return Fail(std::string("cannot write the seed to ") +
+                  (to_stdout ? "standard error" : "standard output") + ": " + seed_error + ".");
+    }
   }
 
   const Picture picture = DrawPicture(options, entry, seed, start);
@@ -96,31 +143,24 @@ int Render(const RenderOptions& options, bool stdout_was_closed) {
   const std::string write_error = WritePng(output.fd(), *rows, Texts(options, seed, entry),
                                            [&](std::uint64_t rows) { progress.Update(rows); });
   progress.Finish(static_cast<std::uint64_t>(options.height));
-  if (!write_error.empty()) return Fail(output.CannotWrite(write_error));
-  if (!output.Commit()) return Fail(output.error());
+  if (!write_error.empty()) return Fail("cannot write " + name + ": " + write_error + ".");
+  if (!output.Commit()) return Fail("cannot write " + name + ": " + ProblemOf(output) + ".");
   return 0;
 }
 
-}  // namespace
-}  // namespace fern_render
-
-int main(int argc, char** argv) {
-  using namespace fern_render;
-  const bool stdout_was_closed = OpenNullOnClosedStandardDescriptors();
-  const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+int Run(const std::vector<std::string_view>& args) {
   const ParseResult parsed = ParseOptions(args);
-  if (const auto* error = std::get_if<UsageError>(&parsed)) {
-    Fail(error->message);
-    return 2;
-  }
+  if (const auto* error = std::get_if<UsageError>(&parsed)) return FailUsage(error->message);
   if (std::holds_alternative<ShowHelp>(parsed)) return Show(HelpText());
   if (std::holds_alternative<ShowVersion>(parsed)) return Show(kVersionText);
+  const auto* list = std::get_if<ListEntries>(&parsed);
+  const std::string& file =
+      list != nullptr ? list->ifs : std::get<RenderOptions>(parsed).ifs.value_or("");
   try {
-    if (const auto* list = std::get_if<ListEntries>(&parsed)) return List(*list);
+    if (list != nullptr) return List(*list);
     const auto& options = std::get<RenderOptions>(parsed);
-    HandleSignals();
     try {
-      return Render(options, stdout_was_closed);
+      return Render(options);
     } catch (const std::bad_alloc&) {
       // Everything the render had begun is gone by now, its temporary file with it.
       return Fail("not enough memory for a picture of " + std::to_string(options.width) + " x " +
@@ -129,7 +169,26 @@ int main(int argc, char** argv) {
   } catch (const ifs::ReadError& error) {
     return Fail(std::string(error.what()) + ".");
   } catch (const ifs::Error& error) {
-    Fail(std::string(error.what()) + ".");
-    return 2;
+    return Fail(std::string(error.what()) + ".", 2);
+  } catch (const std::bad_alloc&) {
+    return Fail("not enough memory to read the definition file " +
+                base::Quoted(ifs::DefinitionFileName(file)) + ".");
+  }
+}
+
+}  // namespace
+}  // namespace fern_render
+
+int main(int argc, char** argv) {
+  using namespace fern_render;
+  base::OpenNullOnClosedStandardDescriptors(kProgram);
+  base::HandleEndingSignals(kProgram);
+  try {
+    const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+    return Run(args);
+  } catch (const std::bad_alloc&) {
+    return Fail("not enough memory.");
+  } catch (const std::exception& error) {
+    return Fail("stopped by an internal error: " + base::EscapeControls(error.what()) + ".");
   }
 }

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/fern-render/signals.hpp"
+#include "base/signals.hpp"
 
 namespace fern_render {
 
@@ -48,7 +48,7 @@ class ChainRun {
     threads.reserve(ranges_.Count() - 1);
     running_ = ranges_.Count() - 1;
     try {
-      const SignalHold hold;  // inherited by every thread made under it
+      const base::SignalHold hold;  // inherited by every thread made under it
       for (std::uint32_t range = 1; range < ranges_.Count(); ++range) {
         threads.emplace_back([this, range] {
           Draw(range);

@@ -2,28 +2,29 @@
 // stream. Faults in the text are reported as IN:LINE: message; every failure has exit status 1
 // and leaves OUT as it was.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/bounded_file.hpp"
+#include "base/output_file.hpp"
 #include "base/shown_text.hpp"
+#include "base/signals.hpp"
+#include "base/standard_streams.hpp"
 #include "form/form_stream.hpp"
 #include "form/form_text.hpp"
 
 namespace {
+
+constexpr char kProgram[] = "form-compiler";
 
 // Far beyond any form description; it keeps a device like /dev/zero from exhausting memory.
 constexpr std::size_t kMaxSourceSize = std::size_t{16} << 20;
@@ -50,33 +51,22 @@ std::string ReadSource(const std::string& path) {
   return std::move(content.bytes);
 }
 
-// The file that writing `out` replaces: `out` itself, or the file a symbolic link there leads
-// to, as cp writes through it. `existing` is its status when there is one.
-std::string Destination(const std::string& out, std::optional<struct stat>& existing) {
-  std::string target = out;
-  struct stat link {};
-  if (lstat(out.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(out.c_str(), resolved) == nullptr) {
-      throw CannotWrite(
-          out, errno == ENOENT ? "it is a symbolic link to nothing" : std::strerror(errno));
-    }
-    target = resolved;
+std::string ProblemOf(const base::OutputFile& output) {
+  using Problem = base::OutputFile::Problem;
+  switch (output.problem()) {
+    case Problem::kDirectory:
+      return "it is a directory";
+    case Problem::kNotAFileOrStream:
+      return "it is not a regular file";
+    case Problem::kLinkToNothing:
+      return "it is a symbolic link to nothing";
+    case Problem::kClosedStream:
+      return "it is closed";
+    case Problem::kNone:
+    case Problem::kSystem:
+      break;
   }
-  struct stat status {};
-  if (stat(target.c_str(), &status) != 0) {
-    if (errno != ENOENT) throw CannotWrite(out, std::strerror(errno));
-    return target;
-  }
-  if (S_ISDIR(status.st_mode)) throw CannotWrite(out, "it is a directory");
-  if (!S_ISREG(status.st_mode)) throw CannotWrite(out, "it is not a regular file");
-  // The replacement is a rename, which the directory's permission allows; a file the caller may
-  // not write is refused all the same.
-  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    throw CannotWrite(out, std::strerror(errno));
-  }
-  existing = status;
-  return target;
+  return std::strerror(output.error_number());
 }
 
 bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
@@ -90,53 +80,18 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-// Writes a new file beside the destination and renames it into place, so that OUT is either
-// as it was or the whole stream. The temporary name is random and made exclusively: nothing
-// that is already there, a link or someone's file, is written or removed.
+// OUT is either as it was or the whole stream: a regular file is written beside itself and
+// renamed into place; only the program's own standard output is written straight into, whatever
+// it is, as the caller chose it.
 void WriteStream(const std::string& out, const std::vector<std::uint8_t>& bytes) {
-  std::optional<struct stat> existing;
-  const std::string target = Destination(out, existing);
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-  std::string temporary = folder + "/.form-compiler-XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) throw CannotWrite(out, std::strerror(errno));
-
-  const auto fail = [&](int error) {
-    unlink(temporary.c_str());
-    return CannotWrite(out, std::strerror(error));
-  };
-  // A replaced file keeps its permissions (and its owner, where the caller may give it); a new
-  // one gets those of any new file.
-  mode_t mode = 0;
-  if (existing) {
-    mode = existing->st_mode & 0777;
-    if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-      [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
-    }
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (fchmod(fd, mode) != 0 || !WriteAll(fd, bytes)) {
-    const int error = errno;
-    close(fd);
-    throw fail(error);
-  }
-  if (close(fd) != 0) throw fail(errno);
-  if (rename(temporary.c_str(), target.c_str()) != 0) throw fail(errno);
+  base::OutputFile output(
+      out, {.temporary_prefix = ".form-compiler-", .streams = false, .links_to_nothing = false});
+  if (!output.ok()) throw CannotWrite(out, ProblemOf(output));
+  if (!WriteAll(output.fd(), bytes)) throw CannotWrite(out, std::strerror(errno));
+  if (!output.Commit()) throw CannotWrite(out, ProblemOf(output));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: form-compiler SOURCE STREAM\n";
-    return 2;
-  }
-  const std::string in = argv[1];
-  const std::string out = argv[2];
+int Compile(const std::string& in, const std::string& out) {
   try {
     const std::string text = ReadSource(in);
     std::vector<std::uint8_t> stream;
@@ -152,9 +107,26 @@ int main(int argc, char** argv) {
   } catch (const Failure& failure) {
     std::cerr << failure.sentence << "\n";
     return 1;
-  } catch (const std::bad_alloc&) {
-    std::cerr << "form-compiler: out of memory.\n";
-    return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  base::OpenNullOnClosedStandardDescriptors(kProgram);
+  base::HandleEndingSignals(kProgram);
+  if (argc != 3) {
+    std::cerr << "usage: form-compiler SOURCE STREAM\n";
+    return 2;
+  }
+  try {
+    return Compile(argv[1], argv[2]);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "form-compiler: out of memory.\n";
+  } catch (const std::exception& error) {
+    std::cerr << "form-compiler: stopped by an internal error: "
+              << base::EscapeControls(error.what()) << ".\n";
+  }
+  return 1;
 }

@@ -1,20 +1,28 @@
-#include "tools/fern-render/signals.hpp"
+#include "base/signals.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <exception>
 
-namespace fern_render {
+namespace base {
 
 namespace {
 
-// Only read by the handler, and only changed while signals are held off.
+// Only read by the handlers, and only changed while signals are held off.
 int remove_directory = -1;
 char remove_name[256];
+volatile sig_atomic_t output_complete = 0;
+const char* program_name = "";
+
+void RemoveUnfinishedOutput() {
+  if (remove_directory >= 0) unlinkat(remove_directory, remove_name, 0);
+}
 
 void EndBySignal(int signal_number) {
-  if (remove_directory >= 0) unlinkat(remove_directory, remove_name, 0);
+  if (output_complete) _exit(0);
+  RemoveUnfinishedOutput();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -25,6 +33,18 @@ void EndBySignal(int signal_number) {
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal_number);
   _exit(128 + signal_number);
+}
+
+// The backstop for a fault that no code of the program caught: nothing half-written stays.
+[[noreturn]] void EndOnUncaughtException() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+  RemoveUnfinishedOutput();
+  constexpr char kSentence[] = ": stopped by an internal error; nothing was written.\n";
+  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, program_name, std::strlen(program_name));
+  ignored = write(STDERR_FILENO, kSentence, sizeof kSentence - 1);
+  _exit(1);
 }
 
 // Leaves the disposition alone if the program was started with the signal ignored.
@@ -41,7 +61,9 @@ void Handle(int signal_number, void (*handler)(int)) {
 
 }  // namespace
 
-void HandleSignals() {
+void HandleEndingSignals(const char* program) {
+  program_name = program;
+  std::set_terminate(EndOnUncaughtException);
   // Signals that report a fault of the program itself (SIGSEGV, SIGABRT and their like) keep
   // their default, so that a core dump or a sanitizer sees the state as it was.
   static constexpr int kEnding[] = {
@@ -75,4 +97,8 @@ void ForgetRemoveOnSignal() {
   remove_directory = -1;
 }
 
-}  // namespace fern_render
+void MarkOutputComplete() {
+  output_complete = 1;
+}
+
+}  // namespace base
