@@ -8,24 +8,31 @@
 namespace ifs {
 namespace {
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
+// The names of the file, at most kShownNames of them: a message of every name of a large file
+// would be megabytes long.
+constexpr std::size_t kShownNames = 20;
 std::string Names(std::span<const Entry> entries) {
   std::string names;
-  for (const Entry& entry : entries) {
-    if (!names.empty()) names += ", ";
-    names += entry.name;
+  for (std::size_t i = 0; i < std::min(entries.size(), kShownNames); ++i) {
+    if (i > 0) names += ", ";
+    names += entries[i].name;
+  }
+  if (entries.size() > kShownNames) {
+    names +=
+        ", and " + std::to_string(entries.size() - kShownNames) + " more; --list shows them all";
   }
   return names;
 }
 
 }  // namespace
+
+std::string NameKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
 
 std::string ListEntries(std::span<const Entry> entries) {
   std::string list;
@@ -44,8 +51,9 @@ const Entry& SelectEntry(std::span<const Entry> entries, std::optional<std::stri
     throw Error(file + " holds " + std::to_string(entries.size()) +
                 " entries, so one must be named: " + Names(entries));
   }
-  const auto found = std::ranges::find_if(
-      entries, [&](const Entry& entry) { return SameName(entry.name, *name); });
+  const std::string key = NameKey(*name);
+  const auto found =
+      std::ranges::find_if(entries, [&](const Entry& entry) { return NameKey(entry.name) == key; });
   if (found == entries.end()) {
     throw Error(file + " has no entry named '" + base::Printable(*name) +
                 "'; its entries are: " + Names(entries));

@@ -11,6 +11,9 @@
 
 namespace ifs {
 
+// The form of a name in which names equal without regard to case are the same.
+std::string NameKey(std::string_view name);
+
 // One line per entry, in file order: name, number of maps, `2D` or `3D`, separated by tabs.
 std::string ListEntries(std::span<const Entry> entries);
 

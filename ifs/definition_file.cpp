@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #if defined(__GLIBC__)
 #include <locale.h>
 #endif
 
 #include "base/shown_text.hpp"
+#include "ifs/catalogue.hpp"
 #include "ifs/error.hpp"
 #include "ifs/limits.hpp"
 
@@ -88,15 +90,22 @@ class Parser {
     // An entry's text is kept as text (a picture stores it), which holds no NUL byte; a file in
     // UTF-16 or a binary file is told so here rather than by a puzzling token.
     if (const std::size_t nul = text_.find('\0'); nul != std::string_view::npos) {
-      const auto lines = std::count(text_.begin(), text_.begin() + nul, '\n');
-      Fail(1 + static_cast<std::size_t>(lines), "expected text, found a NUL byte");
+      Fail(LineOf(nul), "expected text, found a NUL byte");
     }
     std::vector<Entry> entries;
+    // Names equal but for case would make the later entry one that no --name can pick.
+    std::unordered_map<std::string, std::size_t> lines_of_names;
     for (SkipBlanks(); !AtEnd(); SkipBlanks()) {
       if (entries.size() == kMaxEntries) {
         Fail(line_, "the file has more than " + std::to_string(kMaxEntries) + " entries");
       }
-      entries.push_back(NextEntry());
+      Entry entry = NextEntry();
+      const auto [first, added] = lines_of_names.try_emplace(NameKey(entry.name), entry.line);
+      if (!added) {
+        Fail(entry.line, "the entry '" + entry.name + "' repeats the name of the entry at line " +
+                             std::to_string(first->second));
+      }
+      entries.push_back(std::move(entry));
     }
     if (entries.empty()) Fail(line_, "expected an entry NAME { numbers }, found none");
     return entries;
@@ -110,17 +119,30 @@ class Parser {
     throw Error(file_name_ + ":" + std::to_string(line) + ": " + message);
   }
 
+  // Whether the byte at `at` ends a line: a line feed, or a carriage return not followed by one
+  // (a CR LF pair ends its line at the LF), so that files of any system's line ends are counted
+  // alike.
+  bool EndsLine(std::size_t at) const {
+    return text_[at] == '\n' ||
+           (text_[at] == '\r' && (at + 1 == text_.size() || text_[at + 1] != '\n'));
+  }
+  std::size_t LineOf(std::size_t at) const {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < at; ++i) line += EndsLine(i);
+    return line;
+  }
+
   // Blanks and comments; with `commas`, commas too (they separate numbers).
   void SkipBlanks(bool commas = false) {
     while (!AtEnd()) {
       const char c = Peek();
-      if (c == '\n') {
+      if (EndsLine(pos_)) {
         ++line_;
         ++pos_;
       } else if (IsBlank(c) || (commas && c == ',')) {
         ++pos_;
       } else if (c == ';') {
-        while (!AtEnd() && Peek() != '\n') ++pos_;
+        while (!AtEnd() && Peek() != '\n' && Peek() != '\r') ++pos_;
       } else {
         return;
       }
@@ -223,31 +245,10 @@ class Parser {
       Fail(entry.line, "the entry " + quoted + " has " + std::to_string(numbers.size()) +
                            " numbers: expected a multiple of " + per_map_text);
     }
-    for (std::size_t i = 0; i < numbers.size(); i += per_map) {
-      entry.maps.push_back(MakeMap(entry.dimensions, &numbers[i]));
-    }
+    entry.maps = MapList(entry.dimensions);
+    entry.maps.Append(numbers);
     entry.source = std::string(text_.substr(start, pos_ - start));
     return entry;
-  }
-
-  static AffineMap MakeMap(Dimensions dimensions, const long double* n) {
-    AffineMap map{};
-    if (dimensions == Dimensions::k2D) {
-      map.linear[0][0] = n[0];
-      map.linear[0][1] = n[1];
-      map.linear[1][0] = n[2];
-      map.linear[1][1] = n[3];
-      map.translation[0] = n[4];
-      map.translation[1] = n[5];
-      map.weight = n[6];
-    } else {
-      for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) map.linear[row][column] = n[row * 3 + column];
-        map.translation[row] = n[9 + row];
-      }
-      map.weight = n[12];
-    }
-    return map;
   }
 
   std::string_view text_;

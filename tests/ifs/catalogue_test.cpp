@@ -14,7 +14,7 @@ namespace {
 const std::vector<Entry> kEntries = ParseDefinitionFile(
     "Fern { 1 0 0 1 0 0 0.5  0 0 0 0 0 0 0.5 }\n"
     "pyramid (3D) { 1 0 0 0 1 0 0 0 1 0 0 0 1 }\n"
-    "fern { 0 0 0 0 0 0 1 }\n",
+    "tree { 0 0 0 0 0 0 1 }\n",
     "t.ifs");
 
 std::string SelectionError(std::span<const Entry> entries, std::optional<std::string_view> name) {
@@ -27,12 +27,11 @@ std::string SelectionError(std::span<const Entry> entries, std::optional<std::st
 }
 
 TEST(Catalogue, ListsNameMapsAndDimensionsByTabs) {
-  EXPECT_EQ(ListEntries(kEntries), "Fern\t2\t2D\npyramid\t1\t3D\nfern\t1\t2D\n");
+  EXPECT_EQ(ListEntries(kEntries), "Fern\t2\t2D\npyramid\t1\t3D\ntree\t1\t2D\n");
 }
 
 TEST(Catalogue, SelectsByNameWithoutRegardToCase) {
   EXPECT_EQ(&SelectEntry(kEntries, "PYRAMID", "t.ifs"), &kEntries[1]);
-  // Of two entries of the same name, the first.
   EXPECT_EQ(&SelectEntry(kEntries, "fERN", "t.ifs"), &kEntries[0]);
   // One entry needs no name.
   EXPECT_EQ(&SelectEntry(std::span(kEntries).subspan(1, 1), std::nullopt, "t.ifs"), &kEntries[1]);
@@ -40,11 +39,22 @@ TEST(Catalogue, SelectsByNameWithoutRegardToCase) {
 
 TEST(Catalogue, AMissingNameListsTheNames) {
   EXPECT_EQ(SelectionError(kEntries, "dragon"),
-            "t.ifs has no entry named 'dragon'; its entries are: Fern, pyramid, fern");
+            "t.ifs has no entry named 'dragon'; its entries are: Fern, pyramid, tree");
   EXPECT_EQ(SelectionError(kEntries, "fer"),
-            "t.ifs has no entry named 'fer'; its entries are: Fern, pyramid, fern");
+            "t.ifs has no entry named 'fer'; its entries are: Fern, pyramid, tree");
   EXPECT_EQ(SelectionError(kEntries, std::nullopt),
-            "t.ifs holds 3 entries, so one must be named: Fern, pyramid, fern");
+            "t.ifs holds 3 entries, so one must be named: Fern, pyramid, tree");
+}
+
+TEST(Catalogue, AMissingNameInAFileOfManyShowsTwentyNames) {
+  std::string text;
+  for (int i = 0; i < 25; ++i) text += "e" + std::to_string(i) + " { 0 0 0 0 0 0 1 }\n";
+  const std::vector<Entry> entries = ParseDefinitionFile(text, "t.ifs");
+  std::string names;
+  for (int i = 0; i < 20; ++i) names += "e" + std::to_string(i) + ", ";
+  EXPECT_EQ(SelectionError(entries, "dragon"),
+            "t.ifs has no entry named 'dragon'; its entries are: " + names +
+                "and 5 more; --list shows them all");
 }
 
 }  // namespace

@@ -162,6 +162,17 @@ TEST(DefinitionFile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
        "t.ifs:3: expected an entry NAME { numbers }, found none"},
       {"a name too long", std::string(kMaxNameBytes + 1, 'n') + " { 1 0 0 1 0 0 1 }",
        "t.ifs:1: the entry name '" + std::string(40, 'n') + "...' is longer than 128 bytes"},
+      {"a name repeated but for case is an error at the second entry",
+       "x { 1 0 0 1 0 0 1 }\ny { 1 0 0 1 0 0 1 }\n\nX { 1 0 0 1 0 0 1 }",
+       "t.ifs:4: the entry 'X' repeats the name of the entry at line 1"},
+      {"carriage returns alone end lines", "a { 1 0 0 1 0 0 1 }\r\rb {\r 1 z }",
+       "t.ifs:4: expected a number in the entry 'b', found 'z'"},
+      {"CR LF ends one line, not two", "; a comment\r\na {\r\n 1 z }",
+       "t.ifs:3: expected a number in the entry 'a', found 'z'"},
+      {"a comment ends at a carriage return", "; note\ra {\r1 z }",
+       "t.ifs:3: expected a number in the entry 'a', found 'z'"},
+      {"mixed line ends before a NUL byte", std::string("\n\r\r\n\r\0", 6),
+       "t.ifs:5: expected text, found a NUL byte"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.behaviour);
@@ -178,7 +189,9 @@ TEST(DefinitionFile, HoldsItsLimits) {
   EXPECT_EQ(Message(std::string(kMaxFileBytes + 1, ' ')),
             "t.ifs: the file is larger than 16777216 bytes");
   std::string entries;
-  for (std::size_t i = 0; i <= kMaxEntries; ++i) entries += "e{0 0 0 0 0 0 1}\n";
+  for (std::size_t i = 0; i <= kMaxEntries; ++i) {
+    entries += "e" + std::to_string(i) + "{0 0 0 0 0 0 1}\n";
+  }
   EXPECT_EQ(Message(entries), "t.ifs:65537: the file has more than 65536 entries");
 }
 

@@ -1,7 +1,10 @@
 #include "tools/fern-render/picture.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "fern/chain_set.hpp"
@@ -130,39 +133,51 @@ class DensitySink {
   ifs::DensityPicture& picture_;
 };
 
-// At most this much of a thread's own memory goes to a density picture of its own.
-constexpr std::size_t kOwnPictureBytes = std::size_t{16} << 20;
+// The threads' own density pictures take at most the shared picture's size again, or this much
+// where that is larger: with many threads, a picture each would multiply the memory of a render.
+constexpr std::size_t kOwnPicturesBytes = std::size_t{256} << 20;
 
 // How the ranges of a density picture count their hits: a lone range straight into the picture;
-// several, each into a blank picture of its own that is added to the shared one at its end, or
-// where such a picture would take too much memory, atomically into the shared one. Atomic
+// several, each into a blank picture of its own that is added to the shared one at its end, as
+// far as the budget for those allows, and the others atomically into the shared one. Atomic
 // counts of the hottest samples would pass between the processors' caches at nearly every hit.
+// The counts are sums, so the picture is the same whichever range counts where.
 class DensityCounting {
  public:
   DensityCounting(ifs::DensityPicture& picture, const ChainRanges& ranges)
       : picture_(picture),
         shared_(ranges.Count() > 1),
-        own_pictures_(shared_ && picture.Bytes() <= kOwnPictureBytes) {}
+        own_pictures_left_(shared_ ? std::max(picture.Bytes(), kOwnPicturesBytes) /
+                                         std::max<std::size_t>(picture.Bytes(), 1)
+                                   : 0) {}
 
   // Calls draw(sink) for one range, on the range's thread.
   template <class Draw>
   void ForRange(Draw&& draw) {
-    if (!shared_) {
-      draw(DensitySink<false>(picture_));
-    } else if (own_pictures_) {
-      ifs::DensityPicture own = picture_.Blank();
-      draw(DensitySink<false>(own));
+    if (!shared_) return draw(DensitySink<false>(picture_));
+    if (std::optional<ifs::DensityPicture> own = OwnPicture()) {
+      draw(DensitySink<false>(*own));
       const std::lock_guard lock(adding_);
-      picture_.Add(own);
-    } else {
-      draw(DensitySink<true>(picture_));
+      picture_.Add(*own);
+      return;
     }
+    draw(DensitySink<true>(picture_));
   }
 
  private:
+  // A blank picture for a range of its own, while the budget lasts and memory allows.
+  std::optional<ifs::DensityPicture> OwnPicture() {
+    if (own_pictures_left_.fetch_sub(1) <= 0) return std::nullopt;
+    try {
+      return picture_.Blank();
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }
+
   ifs::DensityPicture& picture_;
   bool shared_;
-  bool own_pictures_;
+  std::atomic<std::ptrdiff_t> own_pictures_left_;
   std::mutex adding_;
 };
 
