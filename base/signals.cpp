@@ -41,7 +41,7 @@ void EndBySignal(int signal_number) {
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, nullptr);
   RemoveUnfinishedOutput();
-  constexpr char kSentence[] = ": stopped by an internal error; nothing was written.\n";
+  constexpr char kSentence[] = ": stopped by an internal error.\n";
   [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, program_name, std::strlen(program_name));
   ignored = write(STDERR_FILENO, kSentence, sizeof kSentence - 1);
   _exit(1);

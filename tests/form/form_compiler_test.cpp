@@ -3,9 +3,13 @@
 // changed.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -187,6 +191,73 @@ TEST_F(FormCompiler, ADeviceIsRefusedAndLeftAsItIs) {
   struct stat status {};
   ASSERT_EQ(stat("/dev/null", &status), 0);
   EXPECT_TRUE(S_ISCHR(status.st_mode)) << "/dev/null was replaced";
+}
+
+// A description whose stream takes `bytes` bytes and more: one long caption.
+std::string LargeSource(std::size_t bytes) {
+  return "Form1: TForm1 {\n  Caption = \"" + std::string(bytes, 'x') + "\"\n}\n";
+}
+
+TEST_F(FormCompiler, AFileSizeLimitIsAFailedWriteThatLeavesTheOldFile) {
+  WriteFile(dir_ / "big.form", LargeSource(400'000), 0644);
+  WriteFile(dir_ / "out.tpf0", "the previous stream", 0644);
+  const Finished run = harness::Run(
+      {.command = {"/bin/sh", "-c", "ulimit -f 100; exec \"$0\" \"$@\"", FORM_COMPILER_PATH,
+                   (dir_ / "big.form").string(), (dir_ / "out.tpf0").string()}});
+  EXPECT_TRUE(run.Exited(1)) << run;
+  EXPECT_EQ(run.err,
+            "form-compiler: cannot write " + (dir_ / "out.tpf0").string() + ": File too large.\n");
+  EXPECT_EQ(ReadFile(dir_ / "out.tpf0"), "the previous stream");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"big.form", "out.tpf0"}));
+}
+
+// A signal while the stream is written (caught the moment its temporary file appears) ends the
+// program by that signal, with the temporary file gone and the old file as it was.
+TEST_F(FormCompiler, ASignalWhileWritingLeavesNothingAndTheOldFile) {
+  const std::string source = LargeSource(15'000'000);
+  WriteFile(dir_ / "big.form", source, 0644);
+  const std::size_t stream_size = form::EncodeFormStream(form::ParseFormText(source)).size();
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+  int caught = 0;
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int run = 0; run < 4; ++run) {
+      SCOPED_TRACE(std::string(strsignal(signal_number)) + ", run " + std::to_string(run));
+      WriteFile(dir_ / "out.tpf0", "the previous stream", 0644);
+      harness::Process compiler({.command = {FORM_COMPILER_PATH, (dir_ / "big.form").string(),
+                                             (dir_ / "out.tpf0").string()}});
+      pollfd created{watch, POLLIN, 0};
+      ASSERT_EQ(poll(&created, 1, 20000), 1);
+      compiler.Signal(signal_number);
+      char events[4096];
+      ASSERT_GT(read(watch, events, sizeof events), 0);
+      const harness::ProcessStatus status = compiler.WaitForExit();
+      // Too late to stop it, the whole stream is in place; else the old file is.
+      if (status.Exited(0)) {
+        EXPECT_EQ(ReadFile(dir_ / "out.tpf0").size(), stream_size) << "not the stream";
+      } else {
+        EXPECT_TRUE(status.KilledBy(signal_number)) << status;
+        EXPECT_EQ(ReadFile(dir_ / "out.tpf0"), "the previous stream");
+        ++caught;
+      }
+      EXPECT_EQ(Entries(), (std::set<std::string>{"big.form", "out.tpf0"}));
+    }
+  }
+  close(watch);
+  EXPECT_GT(caught, 0) << "no signal came while the stream was written";
+}
+
+// Its own standard output, named as the system names it, is written straight into, whatever it
+// is; a pipe of its own at any other name is still no regular file.
+TEST_F(FormCompiler, ItsOwnStandardOutputIsWrittenStraightInto) {
+  for (const char* out : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(out);
+    const Finished run = harness::Run({.command = {FORM_COMPILER_PATH, FORM1_SOURCE_PATH, out}});
+    EXPECT_TRUE(run.Exited(0)) << run;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out == ExpectedStream()) << "not the stream";
+  }
 }
 
 TEST_F(FormCompiler, WrongArgumentsShowTheUsage) {

@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,12 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+
+// Declared by the C library's headers only from a late point release of Debian 12 on; the system
+// call is the same on every one.
+#ifndef SYS_pidfd_open
+#define SYS_pidfd_open 434
+#endif
 
 extern char** environ;
 
@@ -170,7 +177,7 @@ Process::Process(const Launch& launch)
   // wait return the moment it does. Asked once only where it is missing (under valgrind, say).
   static bool pidfd_missing = false;
   if (!pidfd_missing) {
-    pidfd_ = ::pidfd_open(pid_, 0);
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     pidfd_missing = pidfd_ < 0 && errno == ENOSYS;
   }
 }
@@ -182,10 +189,17 @@ Process::~Process() {
 
 bool Process::Running() {
   if (!status_.Running()) return false;
-  int wait_status = 0;
-  if (::waitpid(pid_, &wait_status, WNOHANG) == pid_)
-    status_ = ProcessStatus::FromWaitStatus(wait_status);
+  Reap(WNOHANG);
   return status_.Running();
+}
+
+void Process::Reap(int options) {
+  int wait_status = 0;
+  rusage usage{};
+  if (::wait4(pid_, &wait_status, options, &usage) == pid_) {
+    status_ = ProcessStatus::FromWaitStatus(wait_status);
+    status_.peak_resident_bytes_ = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+  }
 }
 
 ProcessStatus Process::WaitForExit(std::chrono::milliseconds timeout) {
@@ -210,9 +224,7 @@ void Process::Signal(int signal_number) {
 void Process::Kill() {
   if (!Running()) return;
   ::kill(pid_, SIGKILL);
-  int wait_status = 0;
-  if (::waitpid(pid_, &wait_status, 0) == pid_)
-    status_ = ProcessStatus::FromWaitStatus(wait_status);
+  Reap(0);
 }
 
 std::string Process::StandardOutput() const {

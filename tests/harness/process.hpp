@@ -40,6 +40,8 @@ class ProcessStatus {
   bool Exited() const { return kind_ == kExited; }  // with any code
   bool Exited(int code) const { return kind_ == kExited && value_ == code; }
   bool KilledBy(int signal_number) const { return kind_ == kKilled && value_ == signal_number; }
+  // The most memory the process had resident at once, once it has ended.
+  std::uint64_t PeakResidentBytes() const { return peak_resident_bytes_; }
   friend std::ostream& operator<<(std::ostream& out, const ProcessStatus& status);
 
  private:
@@ -47,6 +49,7 @@ class ProcessStatus {
   static ProcessStatus FromWaitStatus(int wait_status);
   enum Kind { kRunning, kExited, kKilled } kind_ = kRunning;
   int value_ = 0;
+  std::uint64_t peak_resident_bytes_ = 0;
 };
 
 // A started child; standard input is /dev/null and it leads a process group of its own. One
@@ -74,6 +77,8 @@ class Process {
   struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
+  void Reap(int options);  // waits as wait4 with `options` does, and keeps the status
+
   std::unique_ptr<std::FILE, CloseFile> output_;  // null unless captured
   std::unique_ptr<std::FILE, CloseFile> error_;
   pid_t pid_ = -1;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -65,6 +66,12 @@ class FernRenderIfs : public ::testing::Test {
     return harness::Run({.command = args, .unprivileged = unprivileged});
   }
 
+  // Runs `script` in a shell in which "$0" "$@" is fern-render with `args`.
+  static Finished InShell(const std::string& script, std::vector<std::string> args) {
+    args.insert(args.begin(), {"/bin/sh", "-c", script, kProgram});
+    return harness::Run({.command = args});
+  }
+
   // Renders into `name` in the test directory and reads the picture back.
   PngFile RenderPng(std::vector<std::string> args, const std::string& name = "out.png") {
     args.insert(args.end(), {"--output", Path(name)});
@@ -91,11 +98,79 @@ TEST_F(FernRenderIfs, ListsTheEntriesOfAFile) {
   EXPECT_EQ(pyramid.out, "pyramid\t4\t3D\n");
 }
 
+TEST_F(FernRenderIfs, StandardInputIsADefinitionFileToo) {
+  const Finished piped = InShell("cat \"$1\" | \"$0\" --ifs - --list", {kClassic});
+  EXPECT_TRUE(piped.Exited(0)) << piped;
+  EXPECT_EQ(piped.out, Render({"--ifs", kClassic, "--list"}).out);
+
+  const PngFile from_file =
+      RenderPng({"--ifs", kClassic, "--name", "dragon", "--seed", "3"}, "file.png");
+  const Finished from_input =
+      InShell("exec \"$0\" --ifs - --name dragon --seed 3 --output \"$1\" < \"$2\"",
+              {Path("in.png"), kClassic});
+  ASSERT_TRUE(from_input.Exited(0)) << from_input;
+  const std::optional<PngFile> png = ReadPng(Path("in.png"));
+  ASSERT_TRUE(png.has_value());
+  EXPECT_TRUE(png->rgb == from_file.rgb);
+  EXPECT_EQ(png->texts.at("Source"), from_file.texts.at("Source"));
+  EXPECT_NE(png->texts.at("Comment").find(" --ifs - --name dragon"), std::string::npos);
+
+  const struct {
+    std::string file;
+    std::string message;
+  } closed[] = {
+      {"-", "cannot read the definition file standard input: standard input is closed."},
+      {"/dev/stdin", "cannot read the definition file /dev/stdin: standard input is closed."},
+  };
+  for (const auto& c : closed) {
+    SCOPED_TRACE(c.file);
+    const Finished run = InShell("exec \"$0\" \"$@\" <&-", {"--ifs", c.file, "--list"});
+    EXPECT_TRUE(run.Exited(1)) << run;
+    EXPECT_EQ(run.err, "fern-render: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// A file at the size limit, of the smallest maps: its maps are kept as their numbers, so that
+// reading it takes at most twelve times its size; where even that does not fit, one sentence.
+TEST_F(FernRenderIfs, ALargeFileIsReadWithinTwelveTimesItsSizeOrRefusedInOneSentence) {
+#ifdef FERN_SANITIZE
+  GTEST_SKIP() << "the sanitizers' own memory hides the program's";
+#endif
+  std::string text;
+  for (int e = 0; e < 292; ++e) {
+    text += "e" + std::to_string(e) + " {\n";
+    for (int m = 0; m < 4096; ++m) text += "1 1 1 1 1 1 1\n";
+    text += "}\n";
+  }
+  ASSERT_LE(text.size(), std::size_t{16} << 20);
+  WriteFile(Path("big.ifs"), text);
+  WriteFile(Path("small.ifs"), "a { 1 0 0 1 0 0 1 }\n");
+  const Finished small = Render({"--ifs", Path("small.ifs"), "--list"});
+  const Finished big = Render({"--ifs", Path("big.ifs"), "--list"});
+  ASSERT_TRUE(small.Exited(0) && big.Exited(0)) << big;
+  EXPECT_EQ(std::count(big.out.begin(), big.out.end(), '\n'), 292);
+  EXPECT_LE(big.PeakResidentBytes() - small.PeakResidentBytes(), 12 * text.size())
+      << "reading took " << big.PeakResidentBytes() << " bytes";
+
+  const Finished limited =
+      InShell("ulimit -v 60000; exec \"$0\" \"$@\"", {"--ifs", Path("big.ifs"), "--list"});
+  EXPECT_TRUE(limited.Exited(1)) << limited;
+  EXPECT_EQ(limited.err, "fern-render: not enough memory to read the definition file \"" +
+                             Path("big.ifs") + "\".\n");
+  EXPECT_EQ(limited.out, "");
+}
+
 TEST_F(FernRenderIfs, DefinitionFileErrorsAreOneSentenceTheirStatusAndNoFile) {
   const std::string bad = Path("bad.ifs");
   const std::string names =
       "fern, binary, coral, crystal, dragon, floor, koch, spiral, swirl, tree, triangle, zigzag";
   const bool root = geteuid() == 0;
+  std::string many, first_twenty;
+  for (int i = 0; i < 25; ++i) {
+    many += "e" + std::to_string(i) + " { 0 0 0 0 0 0 1 }\n";
+    if (i < 20) first_twenty += "e" + std::to_string(i) + ", ";
+  }
   const struct {
     const char* name;
     std::string content;  // of bad.ifs, if any
@@ -153,6 +228,25 @@ TEST_F(FernRenderIfs, DefinitionFileErrorsAreOneSentenceTheirStatusAndNoFile) {
        false,
        2,
        kClassic + " holds 12 entries, so one must be named: " + names},
+      {"names equal but for case",
+       "x { 0 0 0 0 0 0 1 }\nX { 0 0 0 0 0 0 1 }",
+       {"--ifs", bad, "--name", "X"},
+       false,
+       2,
+       bad + ":2: the entry 'X' repeats the name of the entry at line 1"},
+      {"a name not found among many",
+       many,
+       {"--ifs", bad, "--name", "nope"},
+       false,
+       2,
+       bad + " has no entry named 'nope'; its entries are: " + first_twenty +
+           "and 5 more; --list shows them all"},
+      {"line ends of carriage returns alone",
+       "a {\r 0 0 0 0 0 0 1\r 0 x 0 0 0 0 1 }",
+       {"--ifs", bad},
+       false,
+       2,
+       bad + ":3: expected a number in the entry 'a', found 'x'"},
       {"a map that expands, fitted",
        "grow { 2 0 0 2 1 1 1 }",
        {"--ifs", bad},

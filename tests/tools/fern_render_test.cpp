@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -320,6 +322,26 @@ TEST_F(FernRender, AFailedWriteToStandardOutputIsAFailedRun) {
   }
 }
 
+// What must be printed and cannot be, as standard output is closed, is a failed run; the seed
+// line of a picture written to a file is only a note, which the picture holds too.
+TEST_F(FernRender, AClosedStandardOutputIsAFailedRunWhereItMustBePrintedTo) {
+  const std::string classic = std::string(IFS_FIXTURES) + "/classic.ifs";
+  const std::vector<std::string> cases[] = {
+      {"--help"},
+      {"--version"},
+      {"--ifs", classic, "--list"},
+      {"--seed", "1", "--output", "-"},
+      {"--seed", "1", "--output", "/dev/stdout"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.front());
+    const Finished run = InShell("exec \"$0\" \"$@\" >&-", args);
+    EXPECT_TRUE(run.Exited(1)) << run;
+    EXPECT_EQ(run.err, "fern-render: cannot write standard output: it is closed.\n");
+  }
+  EXPECT_TRUE(Entries().empty());
+}
+
 TEST_F(FernRender, WritesToStandardOutputAndOtherStreams) {
   const std::vector<std::uint8_t> picture = PressedPicture(624, 592, 4, 400000);
   for (const char* output : {"-", "/dev/stdout"}) {
@@ -337,10 +359,58 @@ TEST_F(FernRender, WritesToStandardOutputAndOtherStreams) {
   EXPECT_EQ(into_null.out, "seed 4\n");
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 
-  const Finished closed = InShell("exec \"$0\" \"$@\" >&-", {"--seed", "4", "--output", "-"});
-  EXPECT_TRUE(closed.Exited(1));
-  EXPECT_EQ(closed.err, "fern-render: cannot write standard output: it is closed.\n");
   EXPECT_TRUE(Entries().empty());
+}
+
+// A name of the program's own standard output, or of the file it goes into, is written through
+// that stream, as it stands: what it held before stays, and what comes after it follows.
+TEST_F(FernRender, AFileThatIsStandardOutputKeepsWhatItHoldsAndWhatFollows) {
+  ASSERT_TRUE(harness::Run({.command = {kProgram, "--seed", "4", "--output", Path("alone.png")}})
+                  .Exited(0));
+  const std::string picture = ReadFile(Path("alone.png"));
+  ASSERT_FALSE(picture.empty());
+  const struct {
+    std::string script;  // "$1" is the log, "$2" the output named
+    std::string output;
+    std::string log;
+  } cases[] = {
+      {"echo HEADER > \"$1\"; \"$0\" --seed 4 --output \"$2\" >> \"$1\"", "/dev/stdout",
+       "HEADER\n" + picture},
+      {"echo HEADER > \"$1\"; \"$0\" --seed 4 --output \"$2\" >> \"$1\"", "/dev/fd/1",
+       "HEADER\n" + picture},
+      {"echo HEADER > \"$1\"; \"$0\" --seed 4 --output \"$2\" >> \"$1\"", "/proc/self/fd/1",
+       "HEADER\n" + picture},
+      {"{ \"$0\" --seed 4 --output \"$2\"; echo TRAILER; } > \"$1\"", "/dev/stdout",
+       picture + "TRAILER\n"},
+      {"echo HEADER > \"$1\"; \"$0\" --seed 4 --output \"$2\" >> \"$1\"", Path("log"),
+       "HEADER\n" + picture},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script + " with " + c.output);
+    const Finished run = InShell(c.script, {Path("log"), c.output});
+    EXPECT_TRUE(run.Exited(0)) << run;
+    EXPECT_EQ(run.err, "seed 4\n");
+    EXPECT_TRUE(ReadFile(Path("log")) == c.log) << "the log holds something else";
+    EXPECT_EQ(Entries(), (std::set<std::string>{"alone.png", "log"}));
+    fs::remove(Path("log"));
+  }
+}
+
+TEST_F(FernRender, APictureIsNotWrittenToATerminal) {
+  int terminal = -1, child_side = -1;
+  ASSERT_EQ(openpty(&terminal, &child_side, nullptr, nullptr, nullptr), 0);
+  for (const char* output : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(output);
+    harness::Process render({.command = {kProgram, "--seed", "1", "--output", output},
+                             .output = harness::Output::To(child_side)});
+    const harness::ProcessStatus status = render.WaitForExit();
+    EXPECT_TRUE(status.Exited(2)) << status;
+    EXPECT_EQ(
+        render.StandardError(),
+        "fern-render: standard output is a terminal; use --output FILE or a pipe.\n" + kTryHelp);
+  }
+  close(child_side);
+  close(terminal);
 }
 
 TEST_F(FernRender, BadInputIsOneSentenceStatusTwoAndNoFile) {
@@ -505,6 +575,32 @@ TEST_F(FernRender, ASignalDuringARenderLeavesNoFileAndTheOldOneUntouched) {
   }
 }
 
+// Once the picture is in place, a signal no longer changes the outcome: the run succeeded.
+TEST_F(FernRender, ASignalOnceThePictureIsInPlaceEndsTheRunWithSuccess) {
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_MOVED_TO), 0);
+  const std::string file = Path("fern.png");
+  for (int run = 0; run < 30; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    WriteFile(file, "an older picture");
+    harness::Process render(
+        {.command = {kProgram, "--seed", "2", "--points", "1000", "--output", file}});
+    // The moment the temporary file is renamed onto the picture.
+    pollfd renamed{watch, POLLIN, 0};
+    ASSERT_EQ(poll(&renamed, 1, 20000), 1);
+    render.Signal(SIGTERM);
+    char events[4096];
+    ASSERT_GT(read(watch, events, sizeof events), 0);
+    const harness::ProcessStatus status = render.WaitForExit();
+    EXPECT_TRUE(status.Exited(0)) << status;
+    const std::optional<PngFile> png = ReadPng(file);
+    EXPECT_TRUE(png && png->rgb == PressedPicture(624, 592, 2, 1000));
+    EXPECT_EQ(Leftovers(), std::set<std::string>{});
+  }
+  close(watch);
+}
+
 TEST_F(FernRender, RunningOutOfMemoryIsStatusOneAndLeavesNoFile) {
 #ifdef FERN_SANITIZE
   GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
@@ -518,37 +614,78 @@ TEST_F(FernRender, RunningOutOfMemoryIsStatusOneAndLeavesNoFile) {
   EXPECT_TRUE(Entries().empty());
 }
 
-// Where fewer threads can be made than asked for (here 256 MiB of address space, far less than
-// the stacks of 1,024 threads), the calling thread draws the ranges left without one: the run
-// succeeds with the picture of one thread, through the shared chains and the fixed ranges alike.
+// Where fewer threads can be made than asked for (a limit on the address space, far less than
+// their stacks need, or on the user's processes), the calling thread draws what they would have:
+// the run succeeds with the picture of one thread, through the shared chains, the fixed ranges and
+// the lone chain's second thread alike, and leaves no temporary file.
 TEST_F(FernRender, ThreadsThatCannotBeMadeLeaveThePictureAsOneThreadDrawsIt) {
 #ifdef FERN_SANITIZE
   GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
 #endif
   const std::string classic = std::string(IFS_FIXTURES) + "/classic.ifs";
-  const std::vector<std::string> cases[] = {
-      {},
-      {"--ifs", classic, "--name", "fern"},
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string limits;  // the shell's words before the command
+    bool unprivileged;
+  } cases[] = {
+      {"the fern's chains shared among 1,024 threads",
+       {"--chains", "1024", "--points", "2000000", "--threads", "1024"},
+       "ulimit -s 8192; ulimit -v 262144; exec",
+       false},
+      {"an IFS entry's ranges on 1,024 threads",
+       {"--chains", "1024", "--points", "2000000", "--threads", "1024", "--ifs", classic, "--name",
+        "fern"},
+       "ulimit -s 8192; ulimit -v 262144; exec",
+       false},
+      {"the default command line in an address space without room for a second stack",
+       {},
+       "ulimit -v 12000; exec",
+       false},
+      {"the default command line for a user who may run no further thread",
+       {},
+       "exec prlimit --nproc=1",
+       true},
+      {"a density picture's threads past the budget of their own counts",
+       {"--chains", "64", "--points", "2000000", "--threads", "32", "--style", "density", "--width",
+        "2048", "--height", "2048"},
+       "ulimit -v 1000000; exec",
+       false},
   };
+  // Writable by the unprivileged user too.
+  const std::string open_dir = Path("open");
+  fs::create_directory(open_dir);
+  fs::permissions(open_dir, fs::perms::all);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.empty() ? "the fern" : "an IFS entry");
-    std::vector<std::string> options = {"--seed", "7", "--chains", "1024", "--points", "2000000"};
-    options.insert(options.end(), c.begin(), c.end());
-    std::vector<std::string> alone = {kProgram};
-    alone.insert(alone.end(), options.begin(), options.end());
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> alone = {kProgram, "--seed", "7"};
+    alone.insert(alone.end(), c.options.begin(), c.options.end());
     alone.insert(alone.end(), {"--threads", "1", "--output", Path("alone.png")});
+    // The options' own --threads comes first; the reference's later one would be refused, so
+    // it is taken out.
+    if (const auto t = std::find(alone.begin() + 3, alone.end() - 4, "--threads");
+        t != alone.end() - 4) {
+      alone.erase(t, t + 2);
+    }
     ASSERT_TRUE(harness::Run({.command = alone}).Exited(0));
-    std::vector<std::string> args = options;
-    args.insert(args.end(), {"--threads", "1024", "--output", Path("limited.png")});
-    const Finished run = InShell("ulimit -s 8192; ulimit -v 262144; exec \"$0\" \"$@\"", args);
+    std::vector<std::string> args = {"/bin/sh", "-c",     c.limits + " \"$0\" \"$@\"",
+                                     kProgram,  "--seed", "7"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--output", open_dir + "/limited.png"});
+    const Finished run = harness::Run({.command = args, .unprivileged = c.unprivileged});
+    if (c.unprivileged && run.Exited(126)) {
+      std::printf("skipped \"%s\": an unprivileged user cannot reach %s\n", c.name,
+                  kProgram.c_str());
+      continue;
+    }
     EXPECT_TRUE(run.Exited(0)) << run;
     EXPECT_EQ(run.err, "");
     const std::string picture = ReadFile(Path("alone.png"));
     ASSERT_FALSE(picture.empty());
-    EXPECT_TRUE(ReadFile(Path("limited.png")) == picture) << "the pictures differ";
-    EXPECT_EQ(Entries(), (std::set<std::string>{"alone.png", "limited.png"}));
+    EXPECT_TRUE(ReadFile(open_dir + "/limited.png") == picture) << "the pictures differ";
+    EXPECT_EQ(Leftovers(), std::set<std::string>{});
     fs::remove(Path("alone.png"));
-    fs::remove(Path("limited.png"));
+    fs::remove(open_dir + "/limited.png");
   }
 }
 
@@ -660,6 +797,9 @@ TEST_F(FernRender, EveryNumberOfThreadsWritesTheSameBytes) {
       {"--chains", "9", "--style", "density", "--supersample", "3", "--color-by-map"},
       // Counts over 16 MiB: the threads count into the one picture itself.
       {"--chains", "9", "--style", "density", "--width", "2100", "--height", "2000"},
+      // Counts of 64 MiB: four threads count into pictures of their own, the others into the
+      // shared one, at the same time.
+      {"--chains", "9", "--style", "density", "--width", "4096", "--height", "4096"},
       {"--chains", "5", "--ifs", classic, "--name", "fern"},
       {"--chains", "1", "--ifs", classic, "--name", "dragon", "--style", "density"},
       {"--chains", "16", "--ifs", classic, "--name", "crystal", "--style", "density",

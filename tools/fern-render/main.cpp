@@ -62,8 +62,13 @@ int Show(std::string_view text) {
 
 // How messages name the output.
 std::string OutputName(const std::string& target, const base::OutputFile& output) {
-  if (target == "-" || output.standard_descriptor() == STDOUT_FILENO) return "standard output";
-  if (output.standard_descriptor() == STDERR_FILENO) return "standard error";
+  for (const auto& [fd, name] :
+       {std::pair{STDOUT_FILENO, "standard output"}, std::pair{STDERR_FILENO, "standard error"}}) {
+    if (output.standard_descriptor() == fd || base::NamesStandardDescriptor(target, fd) ||
+        (fd == STDOUT_FILENO && target == "-")) {
+      return name;
+    }
+  }
   return base::Quoted(target);
 }
 

@@ -138,10 +138,11 @@ class DensitySink {
 constexpr std::size_t kOwnPicturesBytes = std::size_t{256} << 20;
 
 // How the ranges of a density picture count their hits: a lone range straight into the picture;
-// several, each into a blank picture of its own that is added to the shared one at its end, as
-// far as the budget for those allows, and the others atomically into the shared one. Atomic
-// counts of the hottest samples would pass between the processors' caches at nearly every hit.
-// The counts are sums, so the picture is the same whichever range counts where.
+// several, each into a blank picture of its own, as far as the budget for those allows, and the
+// others atomically into the shared one. Atomic counts of the hottest samples would pass between
+// the processors' caches at nearly every hit. The own pictures are added to the shared one once
+// every range has ended (AddOwnPictures), as no range counts into it any more then. The counts
+// are sums, so the picture is the same whichever range counts where.
 class DensityCounting {
  public:
   DensityCounting(ifs::DensityPicture& picture, const ChainRanges& ranges)
@@ -158,10 +159,16 @@ class DensityCounting {
     if (std::optional<ifs::DensityPicture> own = OwnPicture()) {
       draw(DensitySink<false>(*own));
       const std::lock_guard lock(adding_);
-      picture_.Add(*own);
+      own_pictures_.push_back(std::move(*own));
       return;
     }
     draw(DensitySink<true>(picture_));
+  }
+
+  // Call once every range has ended.
+  void AddOwnPictures() {
+    for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own);
+    own_pictures_.clear();
   }
 
  private:
@@ -179,6 +186,7 @@ class DensityCounting {
   bool shared_;
   std::atomic<std::ptrdiff_t> own_pictures_left_;
   std::mutex adding_;
+  std::vector<ifs::DensityPicture> own_pictures_;  // in the order their ranges ended
 };
 
 // A density picture's colours depend on the order of the hits once a pixel has kColorHits of
@@ -238,6 +246,7 @@ Picture DrawEntry(const ifs::Entry& entry, const RenderOptions& options, std::ui
   DensityCounting counting(std::get<ifs::DensityPicture>(picture), ranges);
   PlotEntry(entry, options, seed, ranges, "drawing", start,
             [&](std::uint32_t, auto&& plot) { counting.ForRange(plot); });
+  counting.AddOwnPictures();
   return picture;
 }
 
@@ -293,6 +302,7 @@ Picture DrawFernDensity(const RenderOptions& options, std::uint32_t seed,
                        });
                      });
                    });
+  counting.AddOwnPictures();
   return picture;
 }
 
