@@ -25,7 +25,7 @@ fi
 # reading a large definition file takes.
 declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit:FernMapForOutput.*:FernChain.GivesThePlainOrbitToTheBitOverLongRunsInPiecesOfAnySize'
   [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored'
-  [fern_render_tests]='-FernRender.RunningOutOfMemoryIsStatusOneAndLeavesNoFile:FernRender.ThreadsThatCannotBeMadeLeaveThePictureAsOneThreadDrawsIt:FernRender.FileCasesLeaveThePictureOrTheOldFileAndNothingElse:FernRender.ALongRenderShowsProgressOnATerminal:FernRender.ASignalStopsEveryThreadAndLeavesNoFile:FernRender.ASignalOnceThePictureIsInPlaceEndsTheRunWithSuccess'
+  [fern_render_tests]='-FernRender.RunningOutOfMemoryIsStatusOneAndLeavesNoFile:FernRender.ThreadsThatCannotBeMadeLeaveThePictureAsOneThreadDrawsIt:FernRender.FileCasesLeaveThePictureOrTheOldFileAndNothingElse:FernRender.ALongRenderShowsProgressOnATerminal:FernRender.ASignalStopsEveryThreadAndLeavesNoFile:FernRender.ASignalOnceThePictureIsInPlaceEndsTheRunWithSuccess:FernRender.ADensityPicturesMemoryDoesNotMultiplyWithItsThreads'
   [fern_render_ifs_tests]='-FernRenderIfs.ALargeFileIsReadWithinTwelveTimesItsSizeOrRefusedInOneSentence'
   [form_compiler_tests]='-FormCompiler.ASignalWhileWritingLeavesNothingAndTheOldFile')
 # The tests under an X server or Wine and the stress tests are not unit tests: they drive whole

@@ -601,6 +601,21 @@ TEST_F(FernRender, ASignalOnceThePictureIsInPlaceEndsTheRunWithSuccess) {
   close(watch);
 }
 
+// The threads' own counts have a budget: at most the shared picture's size again, or 256 MiB.
+TEST_F(FernRender, ADensityPicturesMemoryDoesNotMultiplyWithItsThreads) {
+#ifdef FERN_SANITIZE
+  GTEST_SKIP() << "the sanitizers' own memory hides the program's";
+#endif
+  const std::uint64_t picture = std::uint64_t{1448} * 1448 * 4;
+  const Finished run = Render({"--seed", "1", "--style", "density", "--width", "1448", "--height",
+                               "1448", "--chains", "1024", "--threads", "1024", "--points",
+                               "2000000", "--output", Path("fern.png")});
+  ASSERT_TRUE(run.Exited(0)) << run;
+  // The program itself, its threads' stacks and the PNG's buffers: well under 64 MiB.
+  EXPECT_LE(run.PeakResidentBytes(),
+            picture + std::max(picture, std::uint64_t{256} << 20) + (std::uint64_t{64} << 20));
+}
+
 TEST_F(FernRender, RunningOutOfMemoryIsStatusOneAndLeavesNoFile) {
 #ifdef FERN_SANITIZE
   GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
