@@ -2,18 +2,15 @@
 
 #include <algorithm>
 
+#include "base/case_fold.hpp"
 #include "base/shown_text.hpp"
 #include "ifs/error.hpp"
 
 namespace ifs {
 namespace {
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return Lower(x) == Lower(y); });
+  return base::EqualIgnoringCase(a, b);
 }
 
 std::string Names(std::span<const Entry> entries) {

@@ -1,6 +1,6 @@
 #pragma once
 // The table of contents of a definition file: the list of its entries and the choice of one by
-// name, names compared without regard to (ASCII) case.
+// name, names compared without regard to case by Unicode simple case folding.
 
 #include <optional>
 #include <span>
