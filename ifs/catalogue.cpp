@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/case_fold.hpp"
 #include "base/shown_text.hpp"
 #include "ifs/error.hpp"
 
@@ -27,11 +28,7 @@ std::string Names(std::span<const Entry> entries) {
 }  // namespace
 
 std::string NameKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return base::FoldCase(name);
 }
 
 std::string ListEntries(std::span<const Entry> entries) {
@@ -51,9 +48,8 @@ const Entry& SelectEntry(std::span<const Entry> entries, std::optional<std::stri
     throw Error(file + " holds " + std::to_string(entries.size()) +
                 " entries, so one must be named: " + Names(entries));
   }
-  const std::string key = NameKey(*name);
-  const auto found =
-      std::ranges::find_if(entries, [&](const Entry& entry) { return NameKey(entry.name) == key; });
+  const auto found = std::ranges::find_if(
+      entries, [&](const Entry& entry) { return base::EqualIgnoringCase(entry.name, *name); });
   if (found == entries.end()) {
     throw Error(file + " has no entry named '" + base::Printable(*name) +
                 "'; its entries are: " + Names(entries));

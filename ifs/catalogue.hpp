@@ -1,6 +1,6 @@
 #pragma once
 // The table of contents of a definition file: the list of its entries and the choice of one by
-// name, names compared without regard to (ASCII) case.
+// name, names compared without regard to case by Unicode simple case folding.
 
 #include <optional>
 #include <span>
@@ -11,7 +11,8 @@
 
 namespace ifs {
 
-// The form of a name in which names equal without regard to case are the same.
+// The form of a name in which names equal without regard to case are the same: its Unicode simple
+// case folding.
 std::string NameKey(std::string_view name);
 
 // One line per entry, in file order: name, number of maps, `2D` or `3D`, separated by tabs.

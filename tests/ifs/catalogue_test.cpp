@@ -37,6 +37,20 @@ TEST(Catalogue, SelectsByNameWithoutRegardToCase) {
   EXPECT_EQ(&SelectEntry(std::span(kEntries).subspan(1, 1), std::nullopt, "t.ifs"), &kEntries[1]);
 }
 
+TEST(Catalogue, ComparesNamesBySimpleCaseFolding) {
+  const std::vector<Entry> entries = ParseDefinitionFile(
+      "fougère { 0 0 0 0 0 0 1 }\n"
+      "Straße { 0 0 0 0 0 0 1 }\n"
+      "ΣΠΕΙΡΑ { 0 0 0 0 0 0 1 }\n",
+      "t.ifs");
+  EXPECT_EQ(&SelectEntry(entries, "FOUGÈRE", "t.ifs"), &entries[0]);
+  EXPECT_EQ(&SelectEntry(entries, "STRAẞE", "t.ifs"), &entries[1]);
+  EXPECT_EQ(&SelectEntry(entries, "σπειρα", "t.ifs"), &entries[2]);
+  // ß is SS only by full case folding, which takes one character to two.
+  EXPECT_EQ(SelectionError(entries, "STRASSE"),
+            "t.ifs has no entry named 'STRASSE'; its entries are: fougère, Straße, ΣΠΕΙΡΑ");
+}
+
 TEST(Catalogue, AMissingNameListsTheNames) {
   EXPECT_EQ(SelectionError(kEntries, "dragon"),
             "t.ifs has no entry named 'dragon'; its entries are: Fern, pyramid, tree");

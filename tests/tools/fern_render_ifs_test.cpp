@@ -98,6 +98,22 @@ TEST_F(FernRenderIfs, ListsTheEntriesOfAFile) {
   EXPECT_EQ(pyramid.out, "pyramid\t4\t3D\n");
 }
 
+TEST_F(FernRenderIfs, NamesAreComparedWithoutRegardToCaseBeyondAscii) {
+  WriteFile(Path("fern.ifs"),
+            "foug\xc3\xa8re { 0.5 0 0 0.5 0 0 1 }\nStra\xc3\x9f"
+            "e { 0 0 0 0 0 0 1 }\n");
+  const PngFile png =
+      RenderPng({"--ifs", Path("fern.ifs"), "--name", "FOUG\xc3\x88RE", "--seed", "1"});
+  EXPECT_NE(png.texts.at("Comment").find("--name foug\xc3\xa8re"), std::string::npos);
+  WriteFile(Path("twice.ifs"),
+            "foug\xc3\xa8re { 0 0 0 0 0 0 1 }\nFOUG\xc3\x88RE { 0 0 0 0 0 0 1 }\n");
+  const Finished twice = Render({"--ifs", Path("twice.ifs"), "--list"});
+  EXPECT_TRUE(twice.Exited(2));
+  EXPECT_EQ(twice.err,
+            "fern-render: " + Path("twice.ifs") +
+                ":2: the entry 'FOUG\xc3\x88RE' repeats the name of the entry at line 1.\n");
+}
+
 TEST_F(FernRenderIfs, StandardInputIsADefinitionFileToo) {
   const Finished piped = InShell("cat \"$1\" | \"$0\" --ifs - --list", {kClassic});
   EXPECT_TRUE(piped.Exited(0)) << piped;
