@@ -104,7 +104,7 @@ TEST_F(FernRenderIfs, NamesAreComparedWithoutRegardToCaseBeyondAscii) {
             "e { 0 0 0 0 0 0 1 }\n");
   const PngFile png =
       RenderPng({"--ifs", Path("fern.ifs"), "--name", "FOUG\xc3\x88RE", "--seed", "1"});
-  EXPECT_NE(png.texts.at("Comment").find("--name foug\xc3\xa8re"), std::string::npos);
+  EXPECT_NE(png.texts.at("Comment").find("--name 'foug\xc3\xa8re'"), std::string::npos);
   WriteFile(Path("twice.ifs"),
             "foug\xc3\xa8re { 0 0 0 0 0 0 1 }\nFOUG\xc3\x88RE { 0 0 0 0 0 0 1 }\n");
   const Finished twice = Render({"--ifs", Path("twice.ifs"), "--list"});
