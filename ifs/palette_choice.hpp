@@ -6,7 +6,7 @@
 //      FILE first: the palette of FILE numbered KEY when KEY is decimal digits, else named KEY.
 //   3. P is decimal digits: the palette of that number in the collection.
 //   4. Otherwise P is a name in the collection.
-// Names are compared without regard to ASCII case. The collection is the file that
+// Names are compared without regard to case. The collection is the file that
 // FERN_PALETTES names, when it is set and not empty, else where the flam3-palette package
 // installs it.
 

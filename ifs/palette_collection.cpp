@@ -5,23 +5,15 @@
 #include <unordered_map>
 
 #include "base/bounded_file.hpp"
+#include "base/case_fold.hpp"
 #include "base/shown_text.hpp"
+#include "ifs/catalogue.hpp"
 #include "ifs/error.hpp"
 
 namespace ifs {
 namespace {
 
 constexpr std::size_t kHexDigits = 8 * kGradientColors;
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerName(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) c = Lower(c);
-  return lower;
-}
 
 // XML's white space: nothing else may stand between its tokens.
 bool IsSpace(char c) {
@@ -340,7 +332,7 @@ class Parser {
     }
     gradient.name = value;
     if (SamePaletteName(value, kUnnamedPalette)) return;
-    const auto [first, added] = lines_of_names_.emplace(LowerName(value), gradient.line);
+    const auto [first, added] = lines_of_names_.emplace(NameKey(value), gradient.line);
     if (!added) {
       Fail(line, "expected a name of its own, found '" + Shown(value) +
                      "', the name of the palette of line " + std::to_string(first->second));
@@ -386,11 +378,7 @@ class Parser {
 }  // namespace
 
 bool SamePaletteName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
+  return base::EqualIgnoringCase(a, b);
 }
 
 std::vector<Gradient> ParsePaletteFile(std::string_view text, std::string_view file_name) {

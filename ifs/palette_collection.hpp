@@ -36,7 +36,7 @@ struct Gradient {
 
 // The palettes of `text`, in file order. An optional byte-order mark and XML declaration,
 // comments and XML white space are skipped; attributes may come in any order, quoted with ' or
-// ". Numbers and names are each used once (names compared without regard to ASCII case), but
+// ". Numbers and names are each used once (names compared without regard to case), but
 // for kUnnamedPalette. Throws Error "FILE:LINE: what was expected"; `file_name` is only used in
 // messages.
 std::vector<Gradient> ParsePaletteFile(std::string_view text, std::string_view file_name);
@@ -50,7 +50,7 @@ std::vector<Gradient> ReadPaletteFile(const std::filesystem::path& path,
 // One line `number TAB name` a palette, in file order.
 std::string ListPalettes(std::span<const Gradient> gradients);
 
-// Whether two palette names are the same: equal but for ASCII case, as entry names are compared.
+// Whether two palette names are the same: equal without regard to case, as entry names are.
 bool SamePaletteName(std::string_view a, std::string_view b);
 
 }  // namespace ifs
