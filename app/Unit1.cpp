@@ -1,7 +1,7 @@
 #include "app/Unit1.hpp"
 
 #include "base/tick_count.hpp"
-#include "fern/fern_drawing.hpp"
+#include "fern/press.hpp"
 
 TForm1* Form1 = nullptr;
 

@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "fern/chain_set.hpp"
-#include "fern/fern_drawing.hpp"
+#include "fern/engine/two_thread_chain.hpp"
 #include "fern/memory_canvas.hpp"
+#include "fern/press.hpp"
+#include "render/drawing.hpp"
+#include "render/fern_group.hpp"
+#include "render/threads.hpp"
 #include "tests/harness/process.hpp"
-#include "tools/fern-render/indexed_canvas.hpp"
-#include "tools/fern-render/parallel_chains.hpp"
-#include "tools/fern-render/picture.hpp"
 
 namespace {
 
@@ -86,6 +86,26 @@ void BM_Floor(benchmark::State& state) {
   }
 }
 
+// The pixels of the chains of a set on the calling thread, a lone chain's arithmetic on a second
+// thread where `side_thread` says so; keep_going as render::DrawFernGroups takes it.
+template <class Sink, class KeepGoing>
+void DrawSet(const fern::DrawingGeometry& geometry, const base::ChainShare& set, bool side_thread,
+             Sink&& sink, KeepGoing&& keep_going) {
+  if (side_thread && set.chains == 1) {
+    fern::FernChain chain(set.seed);
+    std::uint64_t drawn = 0;
+    fern::RunChainOnTwoThreads(chain, set.points, [&](std::span<const fern::FernPoint> points) {
+      geometry.PixelsFor(points, sink);
+      drawn += points.size();
+      return keep_going(drawn);
+    });
+    return;
+  }
+  render::ChainPool<render::FernChainGroup> pool({}, set, 1);
+  pool.SetRound(set.points);
+  render::DrawFernGroups(geometry, pool, sink, keep_going);
+}
+
 // The picture fern-render keeps, one byte a pixel, lit by the chains of a set: range(0) points in
 // range(1) chains, a lone chain's own computation on a second thread where range(2) is 1.
 void BM_Chains(benchmark::State& state) {
@@ -94,18 +114,16 @@ void BM_Chains(benchmark::State& state) {
   const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(kWidth, kHeight);
   const auto chains = static_cast<std::uint32_t>(state.range(1));
   const base::ChainShare set{kSeed, static_cast<std::uint64_t>(state.range(0)), chains};
-  const fern::SideThread side_thread =
-      state.range(2) == 1 ? fern::SideThread::kAllowed : fern::SideThread::kNone;
   for (auto _ : state) {
-    fern::DrawChains(
-        geometry, set, 0, chains,
+    DrawSet(
+        geometry, set, state.range(2) == 1,
         [picture](fern::PixelPosition p) {
           if (static_cast<std::uint32_t>(p.x) < static_cast<std::uint32_t>(kWidth) &&
               static_cast<std::uint32_t>(p.y) < static_cast<std::uint32_t>(kHeight)) {
             picture[static_cast<std::size_t>(p.y) * kWidth + static_cast<std::size_t>(p.x)] = 1;
           }
         },
-        [](std::uint64_t) { return true; }, side_thread);
+        [](std::uint64_t) { return true; });
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }
@@ -144,14 +162,15 @@ void BM_FernRenderProcess(benchmark::State& state) {
 // fern-render's drawing of the fern, the picture made and drawn: range(0) points in range(1)
 // chains on range(2) threads, 0 for the processors available, as fern-render's default.
 void BM_RenderDrawing(benchmark::State& state) {
-  fern_render::RenderOptions options;
-  options.points = static_cast<std::uint64_t>(state.range(0));
-  options.chains = static_cast<std::uint32_t>(state.range(1));
-  if (state.range(2) > 0) options.threads = static_cast<std::uint32_t>(state.range(2));
+  render::Plan plan;
+  plan.chains = {kSeed, static_cast<std::uint64_t>(state.range(0)),
+                 static_cast<std::uint32_t>(state.range(1))};
+  plan.threads = state.range(2) > 0 ? static_cast<std::uint32_t>(state.range(2))
+                                    : render::ProcessorsAvailable();
   for (auto _ : state) {
-    const fern_render::Picture picture =
-        fern_render::DrawPicture(options, nullptr, kSeed, std::chrono::steady_clock::now());
-    benchmark::DoNotOptimize(&picture);
+    render::Drawing drawing(plan);
+    drawing.DrawTo(plan.chains.points);
+    benchmark::DoNotOptimize(&drawing.GetPicture());
   }
 }
 
@@ -163,7 +182,7 @@ void BM_RenderDrawing(benchmark::State& state) {
 void BM_IndependentDrawings(benchmark::State& state) {
   const auto thread_count = static_cast<std::size_t>(state.range(0));
   const fern::DrawingGeometry geometry = fern::DrawingGeometry::For(kWidth, kHeight);
-  const base::ChainShare set{kSeed, 64 * fern::ChainPool::kSegmentPoints, 64};
+  const base::ChainShare set{kSeed, 64 * render::FernChainGroup::kSegmentPoints, 64};
   constexpr auto kDrawingTime = std::chrono::milliseconds(400);
   double points_per_second = 0;
   for (auto _ : state) {
@@ -177,8 +196,8 @@ void BM_IndependentDrawings(benchmark::State& state) {
         std::uint8_t* const picture = pixels.data();
         std::uint64_t before = 0;
         while (!stop.load(std::memory_order_relaxed)) {
-          fern::DrawChains(
-              geometry, set, 0, set.chains,
+          DrawSet(
+              geometry, set, false,
               [picture](fern::PixelPosition p) {
                 if (static_cast<std::uint32_t>(p.x) < static_cast<std::uint32_t>(kWidth) &&
                     static_cast<std::uint32_t>(p.y) < static_cast<std::uint32_t>(kHeight)) {
@@ -207,7 +226,7 @@ void BM_IndependentDrawings(benchmark::State& state) {
 
 // The thread counts of the scaling: powers of two, then the processors available.
 std::vector<std::int64_t> ScalingThreads() {
-  const auto available = static_cast<std::int64_t>(fern_render::ProcessorsAvailable());
+  const auto available = static_cast<std::int64_t>(render::ProcessorsAvailable());
   std::vector<std::int64_t> threads;
   for (std::int64_t t = 1; t < available; t *= 2) threads.push_back(t);
   threads.push_back(available);
@@ -232,7 +251,7 @@ BENCHMARK(BM_RenderDrawing)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw<fern::MemoryCanvas>)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Draw<fern_render::IndexedCanvas>)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw<fern::IndexedCanvas>)->Arg(kDrawingPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FernRenderProcess)
     ->Arg(kRenderPoints)
     ->MinTime(1)
@@ -304,7 +323,7 @@ int main(int argc, char** argv) {
   const std::string render = "/" + std::to_string(kRenderPoints);
   std::printf("\n");
   PrintRatio(reporter, "BM_Draw<fern::MemoryCanvas>" + drawing, "BM_Floor" + drawing, 1.15);
-  PrintRatio(reporter, "BM_Draw<fern_render::IndexedCanvas>" + drawing, "BM_Floor" + drawing, 1.15);
+  PrintRatio(reporter, "BM_Draw<fern::IndexedCanvas>" + drawing, "BM_Floor" + drawing, 1.15);
   PrintRatio(reporter, "BM_FernRenderProcess" + render, "BM_Floor" + render, 1.25);
   PrintRatio(reporter, "BM_Chains" + render + "/1/1", "BM_Floor" + render, 0.35);
   PrintRatio(reporter, "BM_Chains" + render + "/1/0", "BM_Floor" + render, 0.5);

@@ -1,6 +1,7 @@
 #pragma once
 // The orbit of the fern from its start point, bit for bit the points that NextFernPoint iterated
-// with a base::RandomReal of the same seed gives, computed a block at a time so that only the maps'
+// with a base::RandomReal of the same seed gives, computed a block at a time: the generator's
+// outputs for a whole block first, the maps chosen by integer comparisons, so that only the maps'
 // arithmetic stays on the sequential chain.
 
 #include <cstddef>
@@ -14,13 +15,6 @@ namespace fern {
 
 // The points a chain computes at a time: its generator outputs are drawn for a whole block first.
 inline constexpr std::size_t kChainBlock = 512;
-// The most chains that NextInterleaved advances together.
-inline constexpr std::size_t kMaxInterleaved = 8;
-
-// Writes the `count` points after `from` for the generator's `outputs`, exactly as NextFernPoint
-// would with the random reals output * 2^-32, on the fastest path this processor has.
-void AdvanceChain(FernPoint from, const std::uint32_t* outputs, FernPoint* points,
-                  std::size_t count);
 
 class FernChain {
  public:
@@ -30,13 +24,13 @@ class FernChain {
   // Writes the chain's next points.size() points, in order.
   void Next(std::span<FernPoint> points);
 
-  // Advances up to kMaxInterleaved chains by `count` points each, their arithmetic interleaved so
-  // that one chain's latency hides another's; chain i's points go to out[i][0, count).
-  static void NextInterleaved(std::span<FernChain> chains, std::size_t count,
-                              std::span<FernPoint* const> out);
-
   // The last point computed, or the start point.
   FernPoint Point() const { return point_; }
+
+  // For whoever computes the chain's points another way (faster, or on another thread): the
+  // generator, whose outputs they take, and the point the chain goes on from once they are done.
+  base::BlockGenerator& Generator() { return generator_; }
+  void GoOnFrom(FernPoint point) { point_ = point; }
 
  private:
   base::BlockGenerator generator_;

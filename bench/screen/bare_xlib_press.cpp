@@ -15,7 +15,7 @@
 
 #include "base/random_real.hpp"
 #include "bench/screen/bench_clock.hpp"
-#include "fern/fern_drawing.hpp"
+#include "fern/press.hpp"
 
 namespace {
 

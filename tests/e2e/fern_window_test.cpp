@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/tick_count.hpp"
-#include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
+#include "fern/press.hpp"
 #include "platform/icon_group.hpp"
 #include "tests/x_harness/seed_of_picture.hpp"
 #include "tests/x_harness/window_manager.hpp"

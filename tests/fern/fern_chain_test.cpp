@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "base/random_real.hpp"
+#include "fern/engine/fast_chains.hpp"
+#include "fern/engine/two_thread_chain.hpp"
+#include "fern/engine/x87_chain.hpp"
 #include "fern/fern_iteration.hpp"
 #include "fern/map_table.hpp"
-#include "fern/two_thread_chain.hpp"
-#include "fern/x87_chain.hpp"
 
 namespace fern {
 namespace {
@@ -40,13 +41,21 @@ std::vector<FernPoint> PlainOrbit(std::uint32_t seed, std::size_t count,
   return points;
 }
 
+// How a chain's next points are asked for: the block chain's own, or the engine's fast path.
+enum class Path { kBlockChain, kFast };
+
 // The chain's orbit, asked for in pieces of the given sizes, cycled.
 std::vector<FernPoint> ChainOrbit(FernChain& chain, std::size_t count,
-                                  const std::vector<std::size_t>& pieces) {
+                                  const std::vector<std::size_t>& pieces,
+                                  Path path = Path::kBlockChain) {
   std::vector<FernPoint> points(count);
   for (std::size_t done = 0, i = 0; done < count; ++i) {
     const std::size_t piece = std::min(pieces[i % pieces.size()], count - done);
-    chain.Next({points.data() + done, piece});
+    if (path == Path::kFast) {
+      AdvanceFast(chain, {points.data() + done, piece});
+    } else {
+      chain.Next({points.data() + done, piece});
+    }
     done += piece;
   }
   return points;
@@ -105,12 +114,14 @@ TEST(FernChain, GivesThePlainOrbitToTheBitOverLongRunsInPiecesOfAnySize) {
       {20261222, 1'000'000, {kChainBlock - 1, kChainBlock + 1}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.seed);
-    FernChain chain(c.seed);
-    const std::vector<FernPoint> ours = ChainOrbit(chain, c.points, c.pieces);
     const std::vector<FernPoint> plain = PlainOrbit(c.seed, c.points);
-    EXPECT_EQ(FirstDifference(ours, plain), c.points);
-    EXPECT_EQ(BitsOf(chain.Point()), BitsOf(plain.back()));
+    for (const Path path : {Path::kBlockChain, Path::kFast}) {
+      SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", path " << int(path));
+      FernChain chain(c.seed);
+      const std::vector<FernPoint> ours = ChainOrbit(chain, c.points, c.pieces, path);
+      EXPECT_EQ(FirstDifference(ours, plain), c.points);
+      EXPECT_EQ(BitsOf(chain.Point()), BitsOf(plain.back()));
+    }
   }
 }
 
@@ -119,12 +130,14 @@ TEST(FernChain, GivesThePlainOrbitToTheBitOverLongRunsInPiecesOfAnySize) {
 TEST(FernChain, FallsBackToThePlainPathWhereTheStemMapWouldGiveNegativeZero) {
   const std::uint32_t seed = SeedStartingWithMap(4);
   for (FernPoint start : {FernPoint{-1.0, -1.0}, FernPoint{-0.0, -0.0}, FernPoint{-2.0, -0.0}}) {
-    SCOPED_TRACE(start.x);
-    FernChain chain(seed, start);
-    const std::vector<FernPoint> ours = ChainOrbit(chain, 3 * kChainBlock, {kChainBlock});
-    const std::vector<FernPoint> plain = PlainOrbit(seed, 3 * kChainBlock, start);
-    EXPECT_FALSE(std::signbit(plain[0].x));
-    EXPECT_EQ(FirstDifference(ours, plain), ours.size());
+    for (const Path path : {Path::kBlockChain, Path::kFast}) {
+      SCOPED_TRACE(testing::Message() << start.x << ", path " << int(path));
+      FernChain chain(seed, start);
+      const std::vector<FernPoint> ours = ChainOrbit(chain, 3 * kChainBlock, {kChainBlock}, path);
+      const std::vector<FernPoint> plain = PlainOrbit(seed, 3 * kChainBlock, start);
+      EXPECT_FALSE(std::signbit(plain[0].x));
+      EXPECT_EQ(FirstDifference(ours, plain), ours.size());
+    }
   }
 }
 
@@ -143,10 +156,13 @@ TEST(FernChain, GivesThePlainOrbitAtTheEndsOfTheDoubleRange) {
   for (int map = 1; map <= 4; ++map) {
     const std::uint32_t seed = SeedStartingWithMap(map);
     for (const FernPoint start : starts) {
-      SCOPED_TRACE(testing::Message() << "map " << map << " start " << start.x << ", " << start.y);
-      FernChain chain(seed, start);
-      const std::vector<FernPoint> ours = ChainOrbit(chain, 2 * kChainBlock, {kChainBlock});
-      EXPECT_EQ(FirstDifference(ours, PlainOrbit(seed, ours.size(), start)), ours.size());
+      for (const Path path : {Path::kBlockChain, Path::kFast}) {
+        SCOPED_TRACE(testing::Message() << "map " << map << " start " << start.x << ", " << start.y
+                                        << ", path " << int(path));
+        FernChain chain(seed, start);
+        const std::vector<FernPoint> ours = ChainOrbit(chain, 2 * kChainBlock, {kChainBlock}, path);
+        EXPECT_EQ(FirstDifference(ours, PlainOrbit(seed, ours.size(), start)), ours.size());
+      }
     }
   }
 }
@@ -194,31 +210,37 @@ TEST(FernChain, RunsOnTheX87ChainOnThisProcessor) {
 }
 #endif
 
+// In one run or two after each other, which go on from where the first left the chain.
 TEST(RunChainOnTwoThreads, HandsOverThePlainOrbitInOrder) {
   for (std::uint64_t points : {0u, 1u, 4095u, 4096u, 4097u, 300'001u}) {
-    SCOPED_TRACE(points);
-    std::vector<FernPoint> taken;
-    const bool complete = RunChainOnTwoThreads(77, points, [&](std::span<const FernPoint> block) {
-      taken.insert(taken.end(), block.begin(), block.end());
-      return true;
-    });
-    EXPECT_TRUE(complete);
-    ASSERT_EQ(taken.size(), points);
-    EXPECT_EQ(FirstDifference(taken, PlainOrbit(77, points)), points);
+    for (const std::uint64_t first_run : {points, points / 3}) {
+      SCOPED_TRACE(testing::Message() << points << " points, " << first_run << " at first");
+      std::vector<FernPoint> taken;
+      const auto take = [&](std::span<const FernPoint> block) {
+        taken.insert(taken.end(), block.begin(), block.end());
+        return true;
+      };
+      FernChain chain(77);
+      EXPECT_TRUE(RunChainOnTwoThreads(chain, first_run, take));
+      EXPECT_TRUE(RunChainOnTwoThreads(chain, points - first_run, take));
+      ASSERT_EQ(taken.size(), points);
+      EXPECT_EQ(FirstDifference(taken, PlainOrbit(77, points)), points);
+    }
   }
 }
 
 TEST(RunChainOnTwoThreads, StopsWhenTheTakerSaysSoOrThrows) {
   int blocks = 0;
   std::uint64_t points = 0;
-  EXPECT_FALSE(RunChainOnTwoThreads(5, 1'000'000, [&](std::span<const FernPoint> block) {
+  FernChain chain(5), other(5);
+  EXPECT_FALSE(RunChainOnTwoThreads(chain, 1'000'000, [&](std::span<const FernPoint> block) {
     points += block.size();
     return ++blocks < 3;
   }));
   EXPECT_EQ(blocks, 3);
   EXPECT_LT(points, 1'000'000u);
   EXPECT_THROW(
-      RunChainOnTwoThreads(5, 1'000'000, [](std::span<const FernPoint>) -> bool { throw 42; }),
+      RunChainOnTwoThreads(other, 1'000'000, [](std::span<const FernPoint>) -> bool { throw 42; }),
       int);
 }
 
@@ -231,9 +253,9 @@ TEST(FernChain, InterleavedChainsEachGiveTheirOwnOrbit) {
     std::vector<std::vector<FernPoint>> out(count, std::vector<FernPoint>(kPoints));
     std::vector<FernPoint*> targets;
     for (auto& o : out) targets.push_back(o.data());
-    FernChain::NextInterleaved(chains, 100, targets);
+    AdvanceInterleaved(chains, 100, targets);
     for (FernPoint*& t : targets) t += 100;
-    FernChain::NextInterleaved(chains, kPoints - 100, targets);
+    AdvanceInterleaved(chains, kPoints - 100, targets);
     for (std::uint32_t c = 0; c < count; ++c) {
       EXPECT_EQ(FirstDifference(out[c], PlainOrbit(4294967290u + c, kPoints)), kPoints) << c;
     }
@@ -265,7 +287,7 @@ TEST(FernChain, InterleavedChainsFromStartsOffTheFernEachGiveTheirOwnOrbit) {
       std::vector<std::vector<FernPoint>> out(lanes, std::vector<FernPoint>(kPoints));
       std::vector<FernPoint*> targets;
       for (auto& o : out) targets.push_back(o.data());
-      FernChain::NextInterleaved(chains, kPoints, targets);
+      AdvanceInterleaved(chains, kPoints, targets);
       for (std::size_t c = 0; c < lanes; ++c) {
         EXPECT_EQ(FirstDifference(out[c], PlainOrbit(seed_of(c), kPoints, start_of(c))), kPoints)
             << "chain " << c;

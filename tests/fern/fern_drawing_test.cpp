@@ -1,5 +1,3 @@
-#include "fern/fern_drawing.hpp"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "fern/memory_canvas.hpp"
+#include "fern/press.hpp"
 
 namespace fern {
 namespace {

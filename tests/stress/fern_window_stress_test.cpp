@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/tick_count.hpp"
-#include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
+#include "fern/press.hpp"
 #include "tests/x_harness/seed_of_picture.hpp"
 #include "tests/x_harness/x_session.hpp"
 #include "x_proxy.hpp"

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
+#include "fern/press.hpp"
 #include "png_file.hpp"
 #include "tests/harness/process.hpp"
 

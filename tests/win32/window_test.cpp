@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
+#include "fern/press.hpp"
 #include "tests/win32/session.hpp"
 #include "tests/x_harness/seed_of_picture.hpp"
 

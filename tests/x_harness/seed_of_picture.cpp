@@ -1,8 +1,8 @@
 #include "tests/x_harness/seed_of_picture.hpp"
 
 #include "base/random_real.hpp"
-#include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
+#include "fern/press.hpp"
 
 namespace x_harness {
 

@@ -25,12 +25,13 @@
 #include "ifs/definition_file_reader.hpp"
 #include "ifs/entry.hpp"
 #include "ifs/error.hpp"
+#include "render/drawing.hpp"
+#include "render/picture_rows.hpp"
+#include "render/pixel_rows.hpp"
+#include "render/png_writer.hpp"
 #include "tools/fern-render/command_line.hpp"
 #include "tools/fern-render/options.hpp"
-#include "tools/fern-render/picture.hpp"
-#include "tools/fern-render/picture_rows.hpp"
-#include "tools/fern-render/pixel_rows.hpp"
-#include "tools/fern-render/png_writer.hpp"
+#include "tools/fern-render/plan_of_options.hpp"
 #include "tools/fern-render/progress.hpp"
 
 namespace fern_render {
@@ -92,9 +93,9 @@ std::string ProblemOf(const base::OutputFile& output) {
 
 // The settings that make the same picture again, the program that made it, and the entry's own
 // text, which saved to a file draws it again.
-std::vector<PngText> Texts(const RenderOptions& options, std::uint32_t seed,
-                           const ifs::Entry* entry) {
-  std::vector<PngText> texts = {
+std::vector<render::PngText> Texts(const RenderOptions& options, std::uint32_t seed,
+                                   const ifs::Entry* entry) {
+  std::vector<render::PngText> texts = {
       {"Comment", CommandLine(options, seed, entry != nullptr ? entry->name : "")},
       {"Software", "fern-render " FERN_VERSION}};
   if (entry != nullptr) texts.push_back({"Source", entry->source});
@@ -142,12 +143,25 @@ int Render(const RenderOptions& options) {
     }
   }
 
-  const Picture picture = DrawPicture(options, entry, seed, start);
-  const std::unique_ptr<PixelRows> rows = RowsOf(picture, options);
-  Progress progress("writing", "rows", static_cast<std::uint64_t>(options.height), start);
-  const std::string write_error = WritePng(output.fd(), *rows, Texts(options, seed, entry),
-                                           [&](std::uint64_t rows) { progress.Update(rows); });
-  progress.Finish(static_cast<std::uint64_t>(options.height));
+  render::Plan plan = PlanOf(options, entry, seed);
+  if (entry != nullptr && !plan.view) {
+    // A fitted view holds every point: the same chains measured first.
+    Progress measuring("measuring", "points", options.points, start);
+    plan.extent = render::MeasureExtent(plan, [&](std::uint64_t n) { measuring.Update(n); });
+    measuring.Finish(options.points);
+  }
+  render::Drawing drawing(plan);
+  Progress drawn("drawing", "points", options.points, start);
+  drawing.DrawTo(plan.chains.points, [&](std::uint64_t n) { drawn.Update(n); });
+  drawn.Finish(options.points);
+
+  const std::unique_ptr<render::PixelRows> rows =
+      render::RowsOf(drawing.GetPicture(), plan.shading);
+  Progress writing("writing", "rows", static_cast<std::uint64_t>(options.height), start);
+  const std::string write_error =
+      render::WritePng(output.fd(), *rows, Texts(options, seed, entry),
+                       [&](std::uint64_t rows) { writing.Update(rows); });
+  writing.Finish(static_cast<std::uint64_t>(options.height));
   if (!write_error.empty()) return Fail("cannot write " + name + ": " + write_error + ".");
   if (!output.Commit()) return Fail("cannot write " + name + ": " + ProblemOf(output) + ".");
   return 0;

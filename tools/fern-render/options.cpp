@@ -8,22 +8,11 @@
 
 #include "base/shown_text.hpp"
 #include "ifs/limits.hpp"
+#include "tools/fern-render/command_line.hpp"
 
 namespace fern_render {
 
 namespace {
-
-// A reader takes the option's value into the options, or says what is wrong with it.
-using Reader = std::optional<UsageError> (*)(const std::string& name, std::string_view value,
-                                             RenderOptions& options);
-
-enum class Kind { kValue, kFlag, kHelp, kVersion };
-
-struct OptionSpec {
-  std::string_view name;
-  Kind kind;
-  Reader read;  // for kValue and kFlag (with an empty value)
-};
 
 UsageError Expected(const std::string& name, std::string_view what, std::string_view value) {
   return {name + " must be " + std::string(what) + ", not " + base::Quoted(value) + "."};
@@ -214,51 +203,157 @@ std::optional<UsageError> ReadColorByMap(const std::string&, std::string_view,
   return std::nullopt;
 }
 
-std::optional<UsageError> ReadList(const std::string&, std::string_view, RenderOptions&) {
-  return std::nullopt;
+// Writes the option into a command line that draws the same picture, where it shapes it.
+std::string Number(double value) {
+  // The shortest decimal form that reads back as the same double.
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return {text, result.ptr};
 }
 
-constexpr OptionSpec kOptions[] = {
-    {"--seed", Kind::kValue, ReadSeed},
-    {"--width", Kind::kValue, ReadSide<&RenderOptions::width>},
-    {"--height", Kind::kValue, ReadSide<&RenderOptions::height>},
-    {"--points", Kind::kValue, ReadPoints},
-    {"--chains", Kind::kValue, ReadCount<&RenderOptions::chains, 1, kMaxChains>},
-    {"--threads", Kind::kValue, ReadCount<&RenderOptions::threads, 1, kMaxThreads>},
-    {"--output", Kind::kValue, ReadFileName<&RenderOptions::output>},
-    {"--ifs", Kind::kValue, ReadFileName<&RenderOptions::ifs>},
-    {"--name", Kind::kValue, ReadName},
-    {"--list", Kind::kFlag, ReadList},
-    {"--view", Kind::kValue, ReadView},
-    {"--style", Kind::kValue, ReadStyle},
-    {"--color", Kind::kValue, ReadColor},
-    {"--background", Kind::kValue, ReadBackground},
-    {"--gamma", Kind::kValue, ReadGamma},
-    {"--supersample", Kind::kValue,
-     ReadCount<&RenderOptions::supersample, 1, ifs::kMaxSupersample>},
-    {"--color-by-map", Kind::kFlag, ReadColorByMap},
-    {"--depth", Kind::kValue, ReadDepth},
-    {"--help", Kind::kHelp, nullptr},
-    {"--version", Kind::kVersion, nullptr},
+std::string ColorText(const ifs::Rgb& c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+// An option with a value from outside; a value that looks like an option is joined to it by "=",
+// where it cannot be taken for one.
+std::string WithText(std::string_view option, std::string_view value) {
+  const char* joint = value.starts_with("--") ? "=" : " ";
+  return " " + std::string(option) + joint + ShellWord(value);
+}
+
+const RenderOptions kDefaults;
+
+// One row an option: everything about it is here, and only here.
+const OptionRow kOptions[] = {
+    {"--seed", "N",
+     "seed of the random source, 0 to 4294967295\n(default: the system's millisecond tick count)",
+     OptionKind::kValue, Needs::kNothing, ReadSeed,
+     [](const RenderOptions&, const PictureIdentity& id) {
+       return " --seed " + std::to_string(id.seed);
+     }},
+    {"--width", "W", "width of the picture in pixels (default 624)", OptionKind::kValue,
+     Needs::kNothing, ReadSide<&RenderOptions::width>,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return " --width " + std::to_string(o.width);
+     }},
+    {"--height", "H", "height of the picture in pixels (default 592)", OptionKind::kValue,
+     Needs::kNothing, ReadSide<&RenderOptions::height>,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return " --height " + std::to_string(o.height);
+     }},
+    {"--points", "N", "number of points to plot, 0 to 10000000000 (default 400000)",
+     OptionKind::kValue, Needs::kNothing, ReadPoints,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return " --points " + std::to_string(o.points);
+     }},
+    {"--chains", "K",
+     "independent chains sharing the points, 1 to 65536\n(default 1); chain i has the seed N + i",
+     OptionKind::kValue, Needs::kNothing, ReadCount<&RenderOptions::chains, 1, kMaxChains>,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return o.chains != 1 ? " --chains " + std::to_string(o.chains) : std::string();
+     }},
+    {"--threads", "T",
+     "threads drawing the chains, 1 to 1024 (default: the\nprocessors available); the picture is "
+     "the same for any T",
+     OptionKind::kValue, Needs::kNothing, ReadCount<&RenderOptions::threads, 1, kMaxThreads>,
+     nullptr},
+    {"--output", "FILE",
+     "the PNG file to write; it is replaced only once complete;\n- writes it to standard output",
+     OptionKind::kValue, Needs::kNothing, ReadFileName<&RenderOptions::output>, nullptr},
+    {"--ifs", "FILE",
+     "draw an entry of this IFS definition file instead of the\nfern; - reads it from standard "
+     "input",
+     OptionKind::kValue, Needs::kNothing, ReadFileName<&RenderOptions::ifs>,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return o.ifs ? WithText("--ifs", *o.ifs) : std::string();
+     }},
+    {"--name", "NAME", "the entry to draw, in any case (needed when FILE has several)",
+     OptionKind::kValue, Needs::kIfs, ReadName,
+     [](const RenderOptions& o, const PictureIdentity& id) {
+       return o.ifs ? WithText("--name", id.entry_name) : std::string();
+     }},
+    {"--list", "", "list the entries of --ifs FILE: name, maps, 2D or 3D", OptionKind::kList,
+     Needs::kIfs, nullptr, nullptr},
+    {"--view", "XMIN,YMIN,XMAX,YMAX",
+     "the region to show, in IFS units (default: fitted to the\nattractor, with a margin of 2 % on "
+     "each side)",
+     OptionKind::kValue, Needs::kIfs, ReadView,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       if (!o.ifs || !o.view) return std::string();
+       const ifs::Region& v = *o.view;
+       return " --view " + Number(v.x_min) + "," + Number(v.y_min) + "," + Number(v.x_max) + "," +
+              Number(v.y_max);
+     }},
+    {"--style", "STYLE",
+     "points (default): each visited pixel in the colour;\ndensity: each pixel shaded by the log "
+     "of its hits",
+     OptionKind::kValue, Needs::kNothing, ReadStyle,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return o.style == Style::kDensity ? std::string(" --style density") : std::string();
+     }},
+    {"--color", "R,G,B", "the colour of the points (default 0,255,150)", OptionKind::kValue,
+     Needs::kNothing, ReadColor,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return o.color != kDefaults.color ? " --color " + ColorText(o.color) : std::string();
+     }},
+    {"--background", "R,G,B|transparent",
+     "the background (default 0,0,0); transparent writes RGBA\nwith the brightness as alpha",
+     OptionKind::kValue, Needs::kNothing, ReadBackground,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       if (o.transparent) return std::string(" --background transparent");
+       return o.background != kDefaults.background ? " --background " + ColorText(o.background)
+                                                   : std::string();
+     }},
+    {"--gamma", "G", "density only: brightness to the power 1/G, 0.1 to 10\n(default 2.2)",
+     OptionKind::kValue, Needs::kDensity, ReadGamma,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return o.style == Style::kDensity && o.gamma != kDefaults.gamma
+                  ? " --gamma " + Number(o.gamma)
+                  : std::string();
+     }},
+    {"--supersample", "K", "density only: K x K samples a pixel, 1 to 8 (default 1)",
+     OptionKind::kValue, Needs::kDensity,
+     ReadCount<&RenderOptions::supersample, 1, ifs::kMaxSupersample>,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return o.style == Style::kDensity && o.supersample != 1
+                  ? " --supersample " + std::to_string(o.supersample)
+                  : std::string();
+     }},
+    {"--color-by-map", "", "density only: each map in a colour of its own", OptionKind::kFlag,
+     Needs::kDensity, ReadColorByMap,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return o.style == Style::kDensity && o.color_by_map ? std::string(" --color-by-map")
+                                                           : std::string();
+     }},
+    {"--depth", "8|16", "bits a channel (default 8)", OptionKind::kValue, Needs::kNothing,
+     ReadDepth,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return o.depth != 8 ? " --depth " + std::to_string(o.depth) : std::string();
+     }},
+    {"--help", "", "display this help and exit", OptionKind::kHelp, Needs::kNothing, nullptr,
+     nullptr},
+    {"--version", "", "output version information and exit", OptionKind::kVersion, Needs::kNothing,
+     nullptr, nullptr},
 };
 
-const OptionSpec* Find(std::string_view name) {
-  for (const OptionSpec& o : kOptions) {
+const OptionRow* Find(std::string_view name) {
+  for (const OptionRow& o : kOptions) {
     if (o.name == name) return &o;
   }
   return nullptr;
 }
 
-// The options seen on the command line, by name.
+// The options seen on the command line, by row.
 class Seen {
  public:
-  bool& operator[](const OptionSpec* option) { return seen_[option - kOptions]; }
+  bool& operator[](const OptionRow* option) { return seen_[option - kOptions]; }
   bool operator()(std::string_view name) const { return seen_[Find(name) - kOptions]; }
-  // The first option seen that is not one of `allowed`.
-  const OptionSpec* Other(std::initializer_list<std::string_view> allowed) const {
+  // The first option seen, in the table's order, for which `pick` holds.
+  template <class Pick>
+  const OptionRow* First(Pick pick) const {
     for (std::size_t i = 0; i < std::size(kOptions); ++i) {
-      if (seen_[i] && std::find(allowed.begin(), allowed.end(), kOptions[i].name) == allowed.end())
-        return &kOptions[i];
+      if (seen_[i] && pick(kOptions[i])) return &kOptions[i];
     }
     return nullptr;
   }
@@ -267,17 +362,16 @@ class Seen {
   bool seen_[std::size(kOptions)] = {};
 };
 
-// The options that only make sense together with others.
+// The options that only make sense together with others, as the table says.
 std::optional<UsageError> Contradiction(const RenderOptions& options, const Seen& seen) {
-  if (!options.ifs) {
-    for (const char* name : {"--name", "--view"}) {
-      if (seen(name)) return UsageError{std::string(name) + " needs --ifs FILE."};
-    }
-  }
-  if (options.style != Style::kDensity) {
-    for (const char* name : {"--gamma", "--supersample", "--color-by-map"}) {
-      if (seen(name)) return UsageError{std::string(name) + " is only for --style density."};
-    }
+  const OptionRow* misplaced = seen.First([&](const OptionRow& row) {
+    return (row.needs == Needs::kIfs && !options.ifs) ||
+           (row.needs == Needs::kDensity && options.style != Style::kDensity);
+  });
+  if (misplaced != nullptr) {
+    const std::string name(misplaced->name);
+    if (misplaced->needs == Needs::kIfs) return UsageError{name + " needs --ifs FILE."};
+    return UsageError{name + " is only for --style density."};
   }
   if (options.color_by_map && seen("--color")) {
     return UsageError{"--color-by-map and --color do not go together."};
@@ -306,11 +400,9 @@ std::optional<UsageError> OverTheLimits(const RenderOptions& options) {
   return std::nullopt;
 }
 
-}  // namespace
-
-ParseResult ParseOptions(std::span<const std::string_view> args) {
-  RenderOptions options;
-  Seen seen;
+// Reads the arguments into the options: the first error, --help or --version decides.
+std::optional<ParseResult> Read(std::span<const std::string_view> args, RenderOptions& options,
+                                Seen& seen) {
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -320,24 +412,26 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
     }
     const std::size_t equals = arg.find('=');
     const bool long_option = !options_ended && arg.starts_with("--") && arg.size() > 2;
-    const OptionSpec* option = long_option ? Find(arg.substr(0, equals)) : nullptr;
+    const OptionRow* option = long_option ? Find(arg.substr(0, equals)) : nullptr;
     if (option == nullptr) {
       if (!options_ended && arg.starts_with("-") && arg != "-") {
         return UsageError{"unrecognised option " + base::Quoted(arg.substr(0, equals)) + "."};
       }
       return UsageError{"unexpected argument " + base::Quoted(arg) +
-                        "; the file to write goes after "
-                        "--output."};
+                        "; the file to write goes after --output."};
     }
     const std::string name(option->name);
     if (seen[option]) return UsageError{name + " is given more than once."};
     seen[option] = true;
-
-    std::string_view value;
-    if (option->kind != Kind::kValue) {
+    if (option->kind != OptionKind::kValue) {
       if (equals != std::string_view::npos) return UsageError{name + " takes no value."};
-      if (option->kind == Kind::kHelp) return ShowHelp{};
-      if (option->kind == Kind::kVersion) return ShowVersion{};
+      if (option->kind == OptionKind::kHelp) return ShowHelp{};
+      if (option->kind == OptionKind::kVersion) return ShowVersion{};
+      if (option->read == nullptr) continue;
+    }
+    std::string_view value;
+    if (option->kind != OptionKind::kValue) {
+      // A flag: read with no value.
     } else if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
     } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
@@ -349,10 +443,16 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
     }
     if (auto error = option->read(name, value, options)) return *error;
   }
+  return std::nullopt;
+}
 
+// What the options read ask for, or what is wrong with them together.
+ParseResult Validate(const RenderOptions& options, const Seen& seen) {
   if (seen("--list")) {
     if (!options.ifs) return UsageError{"--list needs --ifs FILE."};
-    if (const OptionSpec* other = seen.Other({"--list", "--ifs"})) {
+    if (const OptionRow* other = seen.First([](const OptionRow& row) {
+          return row.kind != OptionKind::kList && row.name != "--ifs";
+        })) {
       return UsageError{"--list and " + std::string(other->name) + " do not go together."};
     }
     return ListEntries{*options.ifs};
@@ -363,43 +463,46 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
   return options;
 }
 
-std::string_view HelpText() {
+// The rows of the help: each option and its argument, then its help from the 21st column.
+std::string OptionsHelp() {
+  constexpr std::size_t kColumn = 20;
+  std::string help;
+  for (const OptionRow& row : kOptions) {
+    std::string term = "  " + std::string(row.name);
+    if (!row.argument.empty()) term += " " + std::string(row.argument);
+    help += term;
+    help += term.size() < kColumn ? std::string(kColumn - term.size(), ' ')
+                                  : "\n" + std::string(kColumn, ' ');
+    for (const char c : row.help) {
+      help += c;
+      if (c == '\n') help += std::string(kColumn, ' ');
+    }
+    help += '\n';
+  }
+  return help;
+}
+
+}  // namespace
+
+std::span<const OptionRow> OptionTable() {
+  return kOptions;
+}
+
+ParseResult ParseOptions(std::span<const std::string_view> args) {
+  RenderOptions options;
+  Seen seen;
+  if (std::optional<ParseResult> decided = Read(args, options, seen)) return *decided;
+  return Validate(options, seen);
+}
+
+std::string HelpText() {
   return R"(Usage: fern-render [OPTION]... --output FILE
        fern-render --ifs FILE --list
 Draw the fern as one press of the button draws it, or an entry of an IFS definition
 file, and write the picture to FILE as a PNG.
 
-  --seed N          seed of the random source, 0 to 4294967295
-                    (default: the system's millisecond tick count)
-  --width W         width of the picture in pixels (default 624)
-  --height H        height of the picture in pixels (default 592)
-  --points N        number of points to plot, 0 to 10000000000 (default 400000)
-  --chains K        independent chains sharing the points, 1 to 65536
-                    (default 1); chain i has the seed N + i
-  --threads T       threads drawing the chains, 1 to 1024 (default: the
-                    processors available); the picture is the same for any T
-  --output FILE     the PNG file to write; it is replaced only once complete;
-                    - writes it to standard output
-  --ifs FILE        draw an entry of this IFS definition file instead of the fern
-  --name NAME       the entry to draw, in any case (needed when FILE has several)
-  --list            list the entries of --ifs FILE: name, maps, 2D or 3D
-  --view XMIN,YMIN,XMAX,YMAX
-                    the region to show, in IFS units (default: fitted to the
-                    attractor, with a margin of 2 % on each side)
-  --style STYLE     points (default): each visited pixel in the colour;
-                    density: each pixel shaded by the log of its hits
-  --color R,G,B     the colour of the points (default 0,255,150)
-  --background R,G,B|transparent
-                    the background (default 0,0,0); transparent writes RGBA
-                    with the brightness as alpha
-  --gamma G         density only: brightness to the power 1/G, 0.1 to 10
-                    (default 2.2)
-  --supersample K   density only: K x K samples a pixel, 1 to 8 (default 1)
-  --color-by-map    density only: each map in a colour of its own
-  --depth 8|16      bits a channel (default 8)
-  --help            display this help and exit
-  --version         output version information and exit
-
+)" + OptionsHelp() +
+         R"(
 Width times height may be at most 268435456 pixels, and times K x K at most as
 many samples. The seed used is printed on standard output (on standard error when
 the picture goes there) and stored in the picture with every option that shapes

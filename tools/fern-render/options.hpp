@@ -12,6 +12,7 @@
 
 #include "ifs/rgb.hpp"
 #include "ifs/view.hpp"
+#include "render/plan.hpp"
 
 namespace fern_render {
 
@@ -20,7 +21,7 @@ inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 inline constexpr std::uint32_t kMaxChains = 65536;
 inline constexpr std::uint32_t kMaxThreads = 1024;
 
-enum class Style { kPoints, kDensity };
+using render::Style;
 
 struct RenderOptions {
   std::optional<std::uint32_t> seed;  // none: the millisecond tick count
@@ -62,6 +63,36 @@ using ParseResult = std::variant<RenderOptions, ListEntries, ShowHelp, ShowVersi
 ParseResult ParseOptions(std::span<const std::string_view> args);
 
 // The usage text printed by --help.
-std::string_view HelpText();
+std::string HelpText();
+
+// What the picture's command line says besides the options: the seed used and the entry's name
+// as the file has it.
+struct PictureIdentity {
+  std::uint32_t seed;
+  std::string_view entry_name;
+};
+
+enum class OptionKind { kValue, kFlag, kList, kHelp, kVersion };
+enum class Needs { kNothing, kIfs, kDensity };  // what else an option needs to make sense
+
+// A row of the table of options, which holds everything about an option: --help, the parsing and
+// the checks of options that go together are all made from it, and so is the command line that
+// draws a picture again.
+struct OptionRow {
+  std::string_view name;      // "--seed"
+  std::string_view argument;  // "N"; empty for an option that takes none
+  std::string_view help;      // its lines of --help, a line feed between them
+  OptionKind kind;
+  Needs needs;
+  // Takes the value into the options, or says what is wrong with it (a flag's value is empty).
+  std::optional<UsageError> (*read)(const std::string& name, std::string_view value,
+                                    RenderOptions& options);
+  // The option as the picture's command line writes it, where it shapes the picture (an empty
+  // string where it has its default); null for an option that never shapes it.
+  std::string (*write)(const RenderOptions& options, const PictureIdentity& identity);
+};
+
+// Every option, in the order the help and the picture's command line show them.
+std::span<const OptionRow> OptionTable();
 
 }  // namespace fern_render

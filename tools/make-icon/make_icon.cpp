@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "fern/fern_drawing.hpp"
 #include "fern/memory_canvas.hpp"
+#include "fern/press.hpp"
 
 namespace {
 

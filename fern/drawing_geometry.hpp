@@ -1,12 +1,9 @@
 #pragma once
-// What a press of the button draws, over any canvas: clear the paint box black, then plot the
-// points of the fern one pixel each, scaled to the paint box's size at the start of the drawing.
+// Where the points of a drawing land on the paint box: the scale and origin that the paint box's
+// size at the start of a drawing fixes, and each point's pixel, rounded as the press rounds it.
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <concepts>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -14,23 +11,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "fern/color.hpp"
-#include "fern/fern_chain.hpp"
 #include "fern/fern_iteration.hpp"
 
 namespace fern {
-
-inline constexpr std::uint64_t kPointsPerDrawing = 400'000;
-
-// What the drawing needs of a surface. Coordinates are relative to the paint box's top-left
-// corner; FillRect leaves column x2 and row y2 unfilled; SetPixel ignores pixels outside the
-// surface's clip rectangle.
-template <class C>
-concept FernCanvas = requires(C canvas, Color color, int v) {
-  canvas.Brush.Color = color;
-  canvas.FillRect(v, v, v, v);
-  canvas.SetPixel(v, v, color);
-};
 
 struct PixelPosition {
   std::int32_t x;
@@ -122,56 +105,5 @@ struct DrawingGeometry {
 #endif
   }
 };
-
-// The paint box turns black: the first half of a press.
-template <FernCanvas C>
-void ClearPaintBox(C& canvas, std::int32_t width, std::int32_t height) {
-  canvas.Brush.Color = kBackgroundColor;
-  canvas.FillRect(0, 0, width, height);
-}
-
-// One drawing in progress: the geometry and the chain of points, so that a long drawing can be
-// plotted in pieces (to report progress or stop between them) with exactly the pixels of one
-// uninterrupted run.
-class FernDrawing {
- public:
-  FernDrawing(std::int32_t width, std::int32_t height, std::uint32_t seed)
-      : geometry_(DrawingGeometry::For(width, height)), chain_(seed) {}
-
-  // Plots the next `points` points of the fern, one SetPixel each and in order, over whatever the
-  // canvas shows.
-  template <FernCanvas C>
-  void Plot(C& canvas, std::uint64_t points) {
-    std::array<FernPoint, kChainBlock> block;
-    std::array<PixelPosition, kChainBlock> pixels;
-    for (std::uint64_t done = 0; done < points;) {
-      const std::size_t count =
-          static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), points - done));
-      chain_.Next({block.data(), count});
-      geometry_.PixelsFor({block.data(), count}, pixels.data());
-      for (std::size_t i = 0; i < count; ++i) canvas.SetPixel(pixels[i].x, pixels[i].y, kFernColor);
-      done += count;
-    }
-  }
-
- private:
-  DrawingGeometry geometry_;
-  FernChain chain_;
-};
-
-// Plots `points` points of the fern from the start point, over whatever the canvas shows.
-template <FernCanvas C>
-void DrawFernPoints(C& canvas, std::int32_t width, std::int32_t height, std::uint32_t seed,
-                    std::uint64_t points = kPointsPerDrawing) {
-  FernDrawing(width, height, seed).Plot(canvas, points);
-}
-
-// One press of the button, with the seed given: the paint box turns black, then the fern.
-template <FernCanvas C>
-void PressFern(C& canvas, std::int32_t width, std::int32_t height, std::uint32_t seed,
-               std::uint64_t points = kPointsPerDrawing) {
-  ClearPaintBox(canvas, width, height);
-  DrawFernPoints(canvas, width, height, seed, points);
-}
 
 }  // namespace fern

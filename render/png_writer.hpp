@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/fern-render/pixel_rows.hpp"
+#include "render/pixel_rows.hpp"
 
-namespace fern_render {
+namespace render {
 
 struct PngText {
   std::string keyword;  // 1 to 79 printable Latin-1 characters
@@ -23,4 +23,4 @@ struct PngText {
 std::string WritePng(int fd, const PixelRows& picture, const std::vector<PngText>& texts,
                      const std::function<void(std::uint64_t)>& progress);
 
-}  // namespace fern_render
+}  // namespace render

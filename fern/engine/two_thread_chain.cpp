@@ -1,4 +1,4 @@
-#include "fern/two_thread_chain.hpp"
+#include "fern/engine/two_thread_chain.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/block_generator.hpp"
-#include "fern/fern_chain.hpp"
+#include "fern/engine/fast_chains.hpp"
 
 namespace fern {
 
@@ -37,21 +37,21 @@ bool AwaitAtLeast(const std::atomic<std::uint64_t>& counter, std::uint64_t value
 }  // namespace
 
 // The same points on the calling thread alone, for when no second thread can be had.
-bool RunChainOnOneThread(std::uint32_t seed, std::uint64_t points,
+bool RunChainOnOneThread(FernChain& chain, std::uint64_t points,
                          const std::function<bool(std::span<const FernPoint>)>& take) {
-  FernChain chain(seed);
   std::vector<FernPoint> block(kBlock);
   for (std::uint64_t done = 0; done < points;) {
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, points - done));
-    chain.Next({block.data(), count});
+    AdvanceFast(chain, {block.data(), count});
     done += count;
     if (!take({block.data(), count})) return done == points;
   }
   return true;
 }
 
-bool RunChainOnTwoThreads(std::uint32_t seed, std::uint64_t points,
+bool RunChainOnTwoThreads(FernChain& chain, std::uint64_t points,
                           const std::function<bool(std::span<const FernPoint>)>& take) {
+  if (points == 0) return true;
   const std::uint64_t blocks = (points + kBlock - 1) / kBlock;
   const auto size_of = [&](std::uint64_t block) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, points - block * kBlock));
@@ -75,22 +75,22 @@ bool RunChainOnTwoThreads(std::uint32_t seed, std::uint64_t points,
   std::thread thread;
   try {
     thread = std::thread([&] {
-      FernPoint point = kFernStart;
+      FernPoint point = chain.Point();
       for (std::uint64_t b = 0; b < blocks; ++b) {
         if (!AwaitAtLeast(generated, b + 1, stop)) return;
         Slot& slot = slots[b % kSlots];
         const std::size_t count = size_of(b);
-        AdvanceChain(point, slot.outputs.data(), slot.points.data(), count);
+        AdvanceFromOutputs(point, slot.outputs.data(), slot.points.data(), count);
         point = slot.points[count - 1];
         chained.store(b + 1, std::memory_order_release);
       }
     });
   } catch (const std::system_error&) {
-    return RunChainOnOneThread(seed, points, take);
+    return RunChainOnOneThread(chain, points, take);
   }
   Joiner chain_thread{stop, std::move(thread)};
 
-  base::BlockGenerator generator(seed);
+  base::BlockGenerator& generator = chain.Generator();
   std::uint64_t next_generated = 0;
   bool complete = true;
   for (std::uint64_t b = 0; b < blocks; ++b) {
@@ -109,6 +109,7 @@ bool RunChainOnTwoThreads(std::uint32_t seed, std::uint64_t points,
       break;
     }
   }
+  if (complete) chain.GoOnFrom(slots[(blocks - 1) % kSlots].points[size_of(blocks - 1) - 1]);
   return complete;
 }
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "base/random_real.hpp"
-#include "fern/fern_drawing.hpp"
+#include "fern/drawing_geometry.hpp"
 #include "fern/fern_iteration.hpp"
 #include "ifs/sample_grid.hpp"
 
-namespace fern_render {
+namespace render {
 
 class FernSamples {
  public:
@@ -79,4 +79,4 @@ class FernPointChain {
   fern::FernPoint point_ = fern::kFernStart;
 };
 
-}  // namespace fern_render
+}  // namespace render

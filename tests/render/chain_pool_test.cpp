@@ -1,4 +1,4 @@
-#include "fern/chain_set.hpp"
+#include "render/chain_pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,18 @@
 #include <vector>
 
 #include "base/random_real.hpp"
-#include "fern/chain_pool.hpp"
-#include "fern/fern_drawing.hpp"
 #include "fern/fern_iteration.hpp"
 #include "fern/memory_canvas.hpp"
+#include "fern/press.hpp"
+#include "render/fern_group.hpp"
 
-namespace fern {
+namespace render {
 namespace {
+
+using fern::DrawingGeometry;
+using fern::FernPoint;
+using fern::PixelPosition;
+using Pool = ChainPool<FernChainGroup>;
 
 constexpr std::int32_t kWidth = 120;
 constexpr std::int32_t kHeight = 130;
@@ -39,19 +44,27 @@ Counts ReferenceCounts(std::uint32_t seed, std::uint64_t points, std::uint32_t c
   for (std::uint32_t i = 0; i < chains; ++i) {
     base::RandomReal random(static_cast<std::uint32_t>((std::uint64_t{seed} + i) % (1ull << 32)));
     const std::uint64_t length = points / chains + (i < points % chains ? 1 : 0);
-    FernPoint p = kFernStart;
+    FernPoint p = fern::kFernStart;
     for (std::uint64_t n = 0; n < length; ++n) {
-      p = NextFernPoint(p, random.Next());
+      p = fern::NextFernPoint(p, random.Next());
       Count(counts, geometry.PixelFor(p));
     }
   }
   return counts;
 }
 
-Counts DrawnCounts(const base::ChainShare& set, std::uint32_t first, std::uint32_t last) {
+// The chains of `set` drawn on one thread, in rounds of the given points in all.
+Counts DrawnCounts(const base::ChainShare& set, std::vector<std::uint64_t> rounds = {}) {
+  if (rounds.empty()) rounds.push_back(set.points);
   Counts counts(static_cast<std::size_t>(kWidth) * kHeight);
-  DrawChains(DrawingGeometry::For(kWidth, kHeight), set, first, last,
-             [&](PixelPosition p) { Count(counts, p); });
+  Pool pool({}, set, 1);
+  for (const std::uint64_t points : rounds) {
+    pool.SetRound(points);
+    DrawFernGroups(
+        DrawingGeometry::For(kWidth, kHeight), pool, [&](PixelPosition p) { Count(counts, p); },
+        [](std::uint64_t) { return true; });
+    EXPECT_TRUE(pool.RoundDone());
+  }
   return counts;
 }
 
@@ -63,7 +76,7 @@ Counts Sum(const std::vector<Counts>& parts) {
   return sum;
 }
 
-TEST(DrawChains, IsTheSumOfTheSingleChainsWithConsecutiveSeedsAndTheRemainderRule) {
+TEST(ChainPool, IsTheSumOfTheSingleChainsWithConsecutiveSeedsAndTheRemainderRule) {
   const struct {
     std::uint32_t seed;
     std::uint64_t points;
@@ -79,31 +92,37 @@ TEST(DrawChains, IsTheSumOfTheSingleChainsWithConsecutiveSeedsAndTheRemainderRul
     std::uint64_t total = 0;
     for (std::uint32_t i = 0; i < c.chains; ++i) total += set.PointsOf(i);
     EXPECT_EQ(total, c.points);
-    EXPECT_EQ(DrawnCounts(set, 0, c.chains), ReferenceCounts(c.seed, c.points, c.chains));
+    EXPECT_EQ(DrawnCounts(set), ReferenceCounts(c.seed, c.points, c.chains));
   }
 }
 
-TEST(DrawChains, OneChainIsThePictureOfAPress) {
-  MemoryCanvas pressed(kWidth, kHeight);
-  DrawFernPoints(pressed, kWidth, kHeight, 99, 50'000);
-  const Counts counts = DrawnCounts({99, 50'000, 1}, 0, 1);
+TEST(ChainPool, OneChainIsThePictureOfAPress) {
+  fern::MemoryCanvas pressed(kWidth, kHeight);
+  fern::DrawFernPoints(pressed, kWidth, kHeight, 99, 50'000);
+  const Counts counts = DrawnCounts({99, 50'000, 1});
   for (std::size_t i = 0; i < counts.size(); ++i) {
-    ASSERT_EQ(counts[i] != 0, pressed.Pixels()[i] == kFernColor) << "pixel " << i;
+    ASSERT_EQ(counts[i] != 0, pressed.Pixels()[i] == fern::kFernColor) << "pixel " << i;
   }
 }
 
-// Disjoint ranges of chains drawn at the same time on several threads, each into its own
-// picture, add up to the whole set drawn at once.
-TEST(DrawChains, DisjointRangesOnSeveralThreadsAddUpToTheWholeSet) {
-  const base::ChainShare set{4294967000u, 200'003, 37};
-  const std::uint32_t bounds[] = {0, 1, 9, 10, 30, 37};
-  std::vector<Counts> parts(std::size(bounds) - 1);
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i + 1 < std::size(bounds); ++i) {
-    threads.emplace_back([&, i] { parts[i] = DrawnCounts(set, bounds[i], bounds[i + 1]); });
+// The chains drawn in rounds, each to more points in all, are the chains of one drawing of the
+// last round's points: every round's share by the remainder rule, a chain going on where it was.
+TEST(ChainPool, RoundsAreTheDrawingOfTheLastRoundsPoints) {
+  const struct {
+    std::uint32_t seed;
+    std::uint64_t points;
+    std::uint32_t chains;
+    std::vector<std::uint64_t> rounds;
+  } cases[] = {
+      {4294967000u, 200'003, 37, {1, 36, 37, 5'000, 100'001, 200'003}},
+      {8, 100'000, 1, {0, 999, 1'000, 100'000}},
+      {3, 90'000, 9, {10, 20'000, 20'000, 89'999, 90'000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.chains << " chains");
+    EXPECT_EQ(DrawnCounts({c.seed, c.points, c.chains}, c.rounds),
+              ReferenceCounts(c.seed, c.points, c.chains));
   }
-  for (std::thread& t : threads) t.join();
-  EXPECT_EQ(Sum(parts), DrawnCounts(set, 0, set.chains));
 }
 
 // Threads sharing one pool, each into its own picture, draw every point of every chain exactly
@@ -123,12 +142,13 @@ TEST(ChainPool, ThreadsSharingItDrawEveryPointOnce) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << " points " << c.points << " chains "
                                     << c.chains << " threads " << c.threads);
     const base::ChainShare set{c.seed, c.points, c.chains};
-    ChainPool pool(set, 0, c.chains, c.threads);
+    Pool pool({}, set, c.threads);
+    pool.SetRound(set.points);
     std::vector<Counts> parts(c.threads, Counts(static_cast<std::size_t>(kWidth) * kHeight));
     std::vector<std::thread> threads;
     for (std::uint32_t t = 0; t < c.threads; ++t) {
       threads.emplace_back([&, t] {
-        DrawPooledChains(
+        DrawFernGroups(
             DrawingGeometry::For(kWidth, kHeight), pool,
             [&](PixelPosition p) { Count(parts[t], p); }, [](std::uint64_t) { return true; });
       });
@@ -143,14 +163,15 @@ TEST(ChainPool, ThreadsSharingItDrawEveryPointOnce) {
 TEST(ChainPool, AThreadDoneWithItsShareTakesTheGroupsWaiting) {
   const base::ChainShare set{3, 600'000, 32};
   constexpr std::uint32_t kThreads = 2;
-  ChainPool pool(set, 0, set.chains, kThreads);
+  Pool pool({}, set, kThreads);
+  pool.SetRound(set.points);
   std::vector<Counts> parts(kThreads, Counts(static_cast<std::size_t>(kWidth) * kHeight));
   std::uint64_t drawn[kThreads] = {};
   std::mutex mutex;
   std::condition_variable changed;
   bool slow_started = false, fast_done = false;
   const auto draw = [&](std::uint32_t t, auto&& keep_going) {
-    DrawPooledChains(
+    DrawFernGroups(
         DrawingGeometry::For(kWidth, kHeight), pool, [&](PixelPosition p) { Count(parts[t], p); },
         [&](std::uint64_t points) {
           drawn[t] = points;
@@ -182,10 +203,10 @@ TEST(ChainPool, AThreadDoneWithItsShareTakesTheGroupsWaiting) {
   slow.join();
   // The slow thread drew its one group at most, a quarter of the chains, where fixed shares of
   // the chains would have given it half.
-  EXPECT_LE(drawn[0], kMaxInterleaved * (set.points / set.chains + 1));
+  EXPECT_LE(drawn[0], FernChainGroup::kMaxChains * (set.points / set.chains + 1));
   EXPECT_EQ(drawn[0] + drawn[1], set.points);
   EXPECT_EQ(Sum(parts), ReferenceCounts(set.seed, set.points, set.chains));
 }
 
 }  // namespace
-}  // namespace fern
+}  // namespace render

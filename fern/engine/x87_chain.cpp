@@ -1,4 +1,4 @@
-#include "fern/x87_chain.hpp"
+#include "fern/engine/x87_chain.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "fern/fern_chain.hpp"
+#include "fern/engine/fast_chains.hpp"
 #include "fern/map_table.hpp"
 
 namespace fern {

@@ -1,4 +1,4 @@
-#include "tools/fern-render/png_writer.hpp"
+#include "render/png_writer.hpp"
 
 #include <unistd.h>
 #include <zlib.h>
@@ -12,7 +12,7 @@
 
 #include "base/shown_text.hpp"
 
-namespace fern_render {
+namespace render {
 
 namespace {
 
@@ -178,4 +178,4 @@ std::string WritePng(int fd, const PixelRows& picture, const std::vector<PngText
   return {};
 }
 
-}  // namespace fern_render
+}  // namespace render

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace fern_render {
+namespace render {
 
 class PixelRows {
  public:
@@ -21,4 +21,4 @@ class PixelRows {
                           std::uint8_t* out) const = 0;
 };
 
-}  // namespace fern_render
+}  // namespace render
