@@ -24,7 +24,7 @@
 #include "render/drawing.hpp"
 #include "render/fern_group.hpp"
 #include "render/threads.hpp"
-#include "tests/harness/process.hpp"
+#include "harness/process.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/screen/bench_clock.hpp"
-#include "tests/harness/process.hpp"
+#include "harness/process.hpp"
 
 namespace {
 

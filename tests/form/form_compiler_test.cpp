@@ -21,7 +21,7 @@
 
 #include "form/form_stream.hpp"
 #include "form/form_text.hpp"
-#include "tests/harness/process.hpp"
+#include "harness/process.hpp"
 
 namespace {
 

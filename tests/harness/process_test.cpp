@@ -1,7 +1,7 @@
 // The process module as the tests and benchmarks lean on it: what a child sees when it starts,
 // how it ended, its streams, the time-outs, and /proc read while it runs.
 
-#include "tests/harness/process.hpp"
+#include "harness/process.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/harness/process.hpp"
+#include "harness/process.hpp"
 
 namespace fern_stress {
 namespace {

@@ -22,7 +22,7 @@
 #include "fern/memory_canvas.hpp"
 #include "fern/press.hpp"
 #include "png_file.hpp"
-#include "tests/harness/process.hpp"
+#include "harness/process.hpp"
 
 namespace fern_render_test {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "form/form_stream.hpp"
-#include "tests/harness/process.hpp"
+#include "harness/process.hpp"
 #include "tests/platform/designed_form1.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/harness/process.hpp"
+#include "harness/process.hpp"
 #include "tests/x_harness/x_session.hpp"
 
 namespace x_harness {

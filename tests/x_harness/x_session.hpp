@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fern/color.hpp"
-#include "tests/harness/process.hpp"
+#include "harness/process.hpp"
 
 typedef struct _XDisplay Display;
 typedef unsigned long XID;

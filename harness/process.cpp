@@ -1,4 +1,4 @@
-#include "tests/harness/process.hpp"
+#include "harness/process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
