@@ -11,9 +11,10 @@ const std::unique_ptr<TApplication> the_application = std::make_unique<TApplicat
 }  // namespace
 TApplication* Application = the_application.get();
 
-void TApplication::CreateFormWith(const std::function<TForm*(TComponent* owner)>& make) {
+void TApplication::CreateFormWith(
+    const std::function<std::unique_ptr<TForm>(TComponent* owner)>& make) {
   try {
-    TForm* form = make(this);
+    TForm* form = InsertComponent(make(this));
     form->InitInheritedComponent();
     if (main_form_ == nullptr) main_form_ = form;
   } catch (const std::exception& error) {

@@ -8,8 +8,14 @@
 namespace {
 std::map<std::string, TComponentFactory, std::less<>>& Registry() {
   static std::map<std::string, TComponentFactory, std::less<>> registry{
-      {"TButton", [](TComponent* owner) -> TComponent* { return new TButton(owner); }},
-      {"TPaintBox", [](TComponent* owner) -> TComponent* { return new TPaintBox(owner); }},
+      {"TButton",
+       [](TComponent* owner) -> std::unique_ptr<TComponent> {
+         return std::make_unique<TButton>(owner);
+       }},
+      {"TPaintBox",
+       [](TComponent* owner) -> std::unique_ptr<TComponent> {
+         return std::make_unique<TPaintBox>(owner);
+       }},
   };
   return registry;
 }

@@ -4,25 +4,11 @@
 #include <limits>
 #include <variant>
 
-TComponent::TComponent(TComponent* owner) : owner_(owner) {
-  if (owner != nullptr) owner->components_.emplace_back(this);
-}
-
 TComponent::~TComponent() {
-  // Owned components go first, newest first, each leaving its owner's list as it goes.
   while (!components_.empty()) {
     std::unique_ptr<TComponent> last = std::move(components_.back());
     components_.pop_back();
     last->owner_ = nullptr;
-  }
-  if (owner_ != nullptr) {
-    auto& siblings = owner_->components_;
-    const auto self = std::find_if(siblings.begin(), siblings.end(),
-                                   [this](const auto& c) { return c.get() == this; });
-    if (self != siblings.end()) {
-      self->release();  // being destroyed already, by someone other than the owner
-      siblings.erase(self);
-    }
   }
 }
 

@@ -42,8 +42,9 @@ struct TPublishedProperty {
 
 class TComponent : public TObject {
  public:
-  // The owner, if any, takes ownership and destroys this component with itself.
-  explicit TComponent(TComponent* owner);
+  // `owner` is the component that will own this one, once given it with InsertComponent.
+  explicit TComponent(TComponent* owner) : owner_(owner) {}
+  // Destroys the components this one owns, the newest first.
   ~TComponent() override;
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
@@ -53,6 +54,14 @@ class TComponent : public TObject {
   virtual std::span<const TPublishedProperty> PublishedProperties() const;
   TComponent* Owner() const { return owner_; }
   const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
+
+  // Takes ownership of `component`, which was made with this one as its owner, and returns it.
+  template <class Component>
+  Component* InsertComponent(std::unique_ptr<Component> component) {
+    Component* inserted = component.get();
+    components_.push_back(std::move(component));
+    return inserted;
+  }
 
   std::string Name;
 

@@ -62,11 +62,12 @@ class FormBuilder {
     auto* container = dynamic_cast<TWinControl*>(&parent);
     for (const form::Object& child : object.children) {
       const TComponentFactory factory = FindClass(child.class_name);
-      TComponent* component = factory ? factory(&form_) : nullptr;
-      if (component == nullptr) {
+      std::unique_ptr<TComponent> made = factory ? factory(&form_) : nullptr;
+      if (made == nullptr) {
         Fail(Label(child), "", child.origin.offset,
              "the class " + child.class_name + " is not registered");
       }
+      TComponent* component = form_.InsertComponent(std::move(made));
       created_.push_back(component);
       if (!child.name.empty()) {
         if (!names_.insert(child.name).second) {

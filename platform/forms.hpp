@@ -115,9 +115,10 @@ class TApplication : public TComponent {
   // first form created becomes the main form. A failure is reported and ends the program.
   template <class Form>
   void CreateForm(Form*& reference) {
-    CreateFormWith([&reference](TComponent* owner) -> TForm* {
-      reference = new Form(owner);
-      return reference;
+    CreateFormWith([&reference](TComponent* owner) -> std::unique_ptr<TForm> {
+      auto form = std::make_unique<Form>(owner);
+      reference = form.get();
+      return form;
     });
   }
   // Shows the main form and dispatches messages until it is closed.
@@ -128,7 +129,7 @@ class TApplication : public TComponent {
   struct Native;  // the backend's connection to the window system
 
  private:
-  void CreateFormWith(const std::function<TForm*(TComponent* owner)>& make);
+  void CreateFormWith(const std::function<std::unique_ptr<TForm>(TComponent* owner)>& make);
   TForm* main_form_ = nullptr;
   std::unique_ptr<Native> native_;
 };

@@ -22,6 +22,7 @@ namespace {
 // on, which includes having no window (before the form is shown, after it is closed).
 struct Target {
   platform::fltk::FltkFormHandle* handle = nullptr;
+  platform::fltk::PointBatch* points = nullptr;  // where the window's points gather
   Window window = None;
   std::int64_t left = 0;  // the control's origin in the window
   std::int64_t top = 0;
@@ -32,7 +33,7 @@ constexpr std::int64_t kCoordinateMin = std::numeric_limits<short>::min();
 constexpr std::int64_t kCoordinateMax = std::numeric_limits<short>::max();
 
 Target FindTarget(const TControl& control) {
-  Target target{nullptr, None, control.Left, control.Top, {}};
+  Target target{nullptr, &platform::fltk::PendingPoints(), None, control.Left, control.Top, {}};
   for (const TWinControl* parent = control.Parent(); parent != nullptr; parent = parent->Parent()) {
     if (const auto* form = dynamic_cast<const TForm*>(parent)) {
       target.handle = static_cast<platform::fltk::FltkFormHandle*>(form->Handle());
@@ -55,12 +56,12 @@ Target FindTarget(const TControl& control) {
 }
 
 // A drawing asks for its target 400,000 times in a row, so the last answer is kept with what it
-// depends on, and checking that is all a point costs besides its request.
+// depends on, and checking that is all a point costs besides its request. A change of any window
+// forgets it (ForgetDrawingTargets).
 struct CachedTarget {
   const TControl* control = nullptr;  // none: nothing kept
   const TWinControl* parent = nullptr;
   int left = 0, top = 0, width = 0, height = 0;
-  std::uint64_t generation = 0;
   Target target;
 };
 CachedTarget cached;
@@ -68,8 +69,7 @@ CachedTarget cached;
 bool IsCached(const TControl& control) {
   return cached.control == &control && cached.parent == control.Parent() &&
          cached.left == control.Left && cached.top == control.Top &&
-         cached.width == control.Width && cached.height == control.Height &&
-         cached.generation == platform::fltk::WindowGeneration();
+         cached.width == control.Width && cached.height == control.Height;
 }
 
 // Out of line, so that the common case above stays a handful of comparisons.
@@ -82,7 +82,6 @@ bool IsCached(const TControl& control) {
             control.Top,
             control.Width,
             control.Height,
-            platform::fltk::WindowGeneration(),
             FindTarget(control)};
   return cached.target;
 }
@@ -94,8 +93,7 @@ const Target& TargetOf(const TControl& control) {
 // The point at (wx, wy) of the window, inside the clip, once the context has been changed.
 [[gnu::noinline]] void DrawPointInNewContext(const Target& target, short wx, short wy,
                                              TColor color) {
-  platform::fltk::AddPoint(target.window, target.handle->DrawingContext(color, target.clip), wx,
-                           wy);
+  target.points->Add(target.window, target.handle->DrawingContext(color, target.clip), wx, wy);
 }
 
 // The pixel (x, y) of the control. The common case, a point inside the clip in the colour of the
@@ -110,7 +108,7 @@ void Plot(const Target& target, int x, int y, TColor color) {
     return;
   }
   if (GC gc = target.handle->CurrentContext(color, clip)) {
-    platform::fltk::AddPoint(target.window, gc, static_cast<short>(wx), static_cast<short>(wy));
+    target.points->Add(target.window, gc, static_cast<short>(wx), static_cast<short>(wy));
     return;
   }
   DrawPointInNewContext(target, static_cast<short>(wx), static_cast<short>(wy), color);
@@ -121,6 +119,10 @@ void Plot(const Target& target, int x, int y, TColor color) {
 }
 
 }  // namespace
+
+void platform::fltk::ForgetDrawingTargets() {
+  cached.control = nullptr;
+}
 
 void TControlCanvas::FillRect(int x1, int y1, int x2, int y2) {
   const Target& target = TargetOf(Control());

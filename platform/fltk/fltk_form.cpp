@@ -18,8 +18,6 @@
 
 namespace platform::fltk {
 
-std::uint64_t detail::window_generation = 0;
-
 namespace {
 
 // A push button that Space and Enter press while it has the keyboard focus.
@@ -106,12 +104,12 @@ class FormWindow : public Fl_Window {
 };
 
 FltkFormHandle::FltkFormHandle(TForm& form) : form_(form), window_(new FormWindow(form)) {
-  ++detail::window_generation;
+  ForgetDrawingTargets();
 }
 
 FltkFormHandle::~FltkFormHandle() {
   SendPendingPoints();
-  ++detail::window_generation;
+  ForgetDrawingTargets();
   if (gc_ != nullptr) XFreeGC(fl_display, gc_);
   delete window_;
 }
@@ -120,7 +118,7 @@ void FltkFormHandle::Show() {
   SendPendingPoints();
   const bool first = !window_->shown();
   window_->show();
-  ++detail::window_generation;
+  ForgetDrawingTargets();
   if (!first) return;
   Window xid = fl_xid(window_);
   // The window gets WM_CLASS "name", "Name" from FLTK; the desktop id is used as it stands.
@@ -150,7 +148,7 @@ void FltkFormHandle::Show() {
 void FltkFormHandle::Hide() {
   SendPendingPoints();
   window_->hide();
-  ++detail::window_generation;
+  ForgetDrawingTargets();
 }
 
 Window FltkFormHandle::XWindow() const {

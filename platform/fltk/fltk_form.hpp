@@ -15,15 +15,9 @@ namespace platform::fltk {
 
 class FormWindow;
 
-namespace detail {
-extern std::uint64_t window_generation;
-}
-
-// Changes whenever any form's window is made, shown, hidden or destroyed, so that a canvas may
-// keep what it found out about its window for as long as this stays the same.
-inline std::uint64_t WindowGeneration() {
-  return detail::window_generation;
-}
+// Whatever a canvas found out about where it draws, forgotten: called whenever any form's window
+// is made, shown, hidden or destroyed.
+void ForgetDrawingTargets();
 
 class FltkFormHandle : public TFormHandle {
  public:

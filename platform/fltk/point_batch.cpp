@@ -4,27 +4,28 @@
 
 namespace platform::fltk {
 
-detail::PendingPoints detail::pending_points;
+PointBatch& PendingPoints() {
+  static PointBatch batch;
+  return batch;
+}
 
 void SendPendingPoints() {
-  detail::PendingPoints& pending = detail::pending_points;
-  if (pending.count == 0) return;
-  XDrawPoints(fl_display, pending.window, pending.gc, pending.points, pending.count,
-              CoordModeOrigin);
-  pending.count = 0;
+  PendingPoints().Send();
 }
 
 // Out of line, so that adding a point stays a few instructions with nothing to save.
-[[gnu::noinline]] void detail::SendFullBatch() {
-  SendPendingPoints();
+[[gnu::noinline]] void PointBatch::Send() {
+  if (count_ == 0) return;
+  XDrawPoints(fl_display, window_, gc_, points_, count_, CoordModeOrigin);
+  count_ = 0;
 }
 
-[[gnu::noinline]] void detail::StartBatch(Window window, GC gc, short x, short y) {
-  SendPendingPoints();
-  pending_points.window = window;
-  pending_points.gc = gc;
-  pending_points.points[0] = {x, y};
-  pending_points.count = 1;
+[[gnu::noinline]] void PointBatch::Start(Window window, GC gc, short x, short y) {
+  Send();
+  window_ = window;
+  gc_ = gc;
+  points_[0] = {x, y};
+  count_ = 1;
 }
 
 }  // namespace platform::fltk

@@ -11,31 +11,32 @@
 
 namespace platform::fltk {
 
-namespace detail {
-struct PendingPoints {
+class PointBatch {
+ public:
   static constexpr int kCapacity = 16384;
-  Window window = None;
-  GC gc = nullptr;
-  int count = 0;
-  XPoint points[kCapacity];
-};
-extern PendingPoints pending_points;
-void SendFullBatch();
-void StartBatch(Window window, GC gc, short x, short y);
-}  // namespace detail
 
-// Sends the points gathered so far, if any.
-void SendPendingPoints();
-
-// The point (x, y) of `window`, in the context `gc` as it is now.
-inline void AddPoint(Window window, GC gc, short x, short y) {
-  detail::PendingPoints& pending = detail::pending_points;
-  if (gc != pending.gc || window != pending.window) {
-    detail::StartBatch(window, gc, x, y);
-    return;
+  // The point (x, y) of `window`, in the context `gc` as it is now.
+  void Add(Window window, GC gc, short x, short y) {
+    if (gc != gc_ || window != window_) return Start(window, gc, x, y);
+    points_[count_] = {x, y};
+    if (++count_ == kCapacity) Send();
   }
-  pending.points[pending.count] = {x, y};
-  if (++pending.count == detail::PendingPoints::kCapacity) detail::SendFullBatch();
-}
+  // Sends the points gathered so far, if any.
+  void Send();
+
+ private:
+  void Start(Window window, GC gc, short x, short y);
+
+  Window window_ = None;
+  GC gc_ = nullptr;
+  int count_ = 0;
+  XPoint points_[kCapacity];
+};
+
+// The points on their way to the display, of which the program has one.
+PointBatch& PendingPoints();
+
+// PendingPoints().Send().
+void SendPendingPoints();
 
 }  // namespace platform::fltk

@@ -34,9 +34,9 @@ TEST(TabOrder, VisitsWindowedChildrenByTabOrderThoseWithoutOneLast) {
     for (const int tab_order : c.tab_orders) {
       TControl* child = nullptr;
       if (tab_order == kPaintBox) {
-        child = new TPaintBox(&form);
+        child = form.InsertComponent(std::make_unique<TPaintBox>(&form));
       } else {
-        auto* button = new TButton(&form);
+        auto* button = form.InsertComponent(std::make_unique<TButton>(&form));
         button->TabOrder = tab_order;
         child = button;
       }

@@ -112,7 +112,9 @@ Main: TTestForm {
 class ComponentStream : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterClass("TRecorder", [](TComponent* owner) { return new TRecorder(owner); });
+    RegisterClass("TRecorder", [](TComponent* owner) -> std::unique_ptr<TComponent> {
+      return std::make_unique<TRecorder>(owner);
+    });
     loaded_log.clear();
   }
 };
