@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "harness/files.hpp"
 #include "harness/process.hpp"
 
 namespace fern_stress {
@@ -38,14 +39,8 @@ constexpr std::uint64_t kAllowance = 16 * kMiB;
 
 class FernRenderStress : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fern-render-stress.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  harness::ScratchFolder scratch_{"fern-render-stress", fs::perms(0700)};
+  const fs::path& dir_ = scratch_.Dir();
 };
 
 TEST_F(FernRenderStress, ABillionPointsStayInThePicturesMemoryAndASignalLeavesNoFile) {

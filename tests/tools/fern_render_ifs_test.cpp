@@ -21,8 +21,9 @@
 
 #include "fern/memory_canvas.hpp"
 #include "fern/press.hpp"
-#include "png_file.hpp"
+#include "harness/files.hpp"
 #include "harness/process.hpp"
+#include "png_file.hpp"
 
 namespace fern_render_test {
 namespace {
@@ -34,32 +35,13 @@ const std::string kProgram = FERN_RENDER_PATH;
 const std::string kClassic = std::string(IFS_FIXTURES) + "/classic.ifs";
 const std::string kPyramid = std::string(IFS_FIXTURES) + "/pyramid.ifs";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using harness::ReadFile;
+using harness::WriteFile;
 
 class FernRenderIfs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fern-render-ifs-test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::permissions(dir_, fs::perms(0755));
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
-    return names;
-  }
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
+  std::set<std::string> Entries() const { return scratch_.Names(); }
 
   static Finished Render(std::vector<std::string> args, bool unprivileged = false) {
     args.insert(args.begin(), kProgram);
@@ -82,7 +64,8 @@ class FernRenderIfs : public ::testing::Test {
     return png.value_or(PngFile{});
   }
 
-  fs::path dir_;
+  harness::ScratchFolder scratch_{"fern-render-ifs-test"};
+  const fs::path& dir_ = scratch_.Dir();
 };
 
 TEST_F(FernRenderIfs, ListsTheEntriesOfAFile) {

@@ -28,8 +28,9 @@
 
 #include "fern/memory_canvas.hpp"
 #include "fern/press.hpp"
-#include "png_file.hpp"
+#include "harness/files.hpp"
 #include "harness/process.hpp"
+#include "png_file.hpp"
 
 namespace fern_render_test {
 namespace {
@@ -44,32 +45,17 @@ const std::string kTryHelp = "Try 'fern-render --help' for more information.\n";
 class FernRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fern-render-test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::permissions(dir_, fs::perms(0755));
     // Signals that dump core are sent on purpose here; the dumps would only litter.
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     umask(022);
   }
-  void TearDown() override {
-    umount2(Path("small").c_str(), MNT_DETACH);
-    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      if (entry.is_directory())
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-    }
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { umount2(Path("small").c_str(), MNT_DETACH); }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
 
   // The names in the test directory: what a run left behind.
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
-    return names;
-  }
+  std::set<std::string> Entries() const { return scratch_.Names(); }
 
   // Temporary files left anywhere below the test directory.
   std::set<std::string> Leftovers() const {
@@ -93,17 +79,12 @@ class FernRender : public ::testing::Test {
     return harness::Run({.command = args});
   }
 
-  fs::path dir_;
+  harness::ScratchFolder scratch_{"fern-render-test"};
+  const fs::path& dir_ = scratch_.Dir();
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using harness::ReadFile;
+using harness::WriteFile;
 
 // What the paint box shows after one press with this seed, as 8-bit RGB rows.
 std::vector<std::uint8_t> PressedPicture(std::int32_t width, std::int32_t height,
@@ -196,6 +177,7 @@ TEST_F(FernRender, FileCasesLeaveThePictureOrTheOldFileAndNothingElse) {
     std::string seed_out;  // what standard output shows
     std::string holder;    // the file that holds the picture, or the kept old file on failure
     fs::perms mode;
+    bool owner_kept = false;  // the replaced file's owner and group, 65534, kept where root runs
   } cases[] = {
       {"a new file", nullptr, "", "fern.png", 400000, 0, "", "seed 3\n", "fern.png",
        fs::perms(0644)},
@@ -207,7 +189,7 @@ TEST_F(FernRender, FileCasesLeaveThePictureOrTheOldFileAndNothingElse) {
          fs::permissions(Path("fern.png"), fs::perms(0600));
          return !root || chown(Path("fern.png").c_str(), 65534, 65534) == 0;
        },
-       "", "fern.png", 400000, 0, "", "seed 3\n", "fern.png", fs::perms(0600)},
+       "", "fern.png", 400000, 0, "", "seed 3\n", "fern.png", fs::perms(0600), true},
       {"a link into another directory",
        [&] {
          fs::create_directory(Path("elsewhere"));
@@ -279,7 +261,7 @@ TEST_F(FernRender, FileCasesLeaveThePictureOrTheOldFileAndNothingElse) {
     }
     struct stat written {};
     EXPECT_EQ(stat(holder.c_str(), &written), 0);
-    if (root && std::string(c.name) == "a private file replaced") {
+    if (root && c.owner_kept) {
       EXPECT_EQ(written.st_uid, 65534u);
       EXPECT_EQ(written.st_gid, 65534u);
     }
