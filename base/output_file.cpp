@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 #include "base/signals.hpp"
@@ -178,6 +179,24 @@ void OutputFile::OpenReplacement(const std::string& path, bool exists) {
     Discard();
     Fail(Problem::kSystem, error);
   }
+}
+
+std::string OutputFile::Reason() const {
+  switch (problem_) {
+    case Problem::kDirectory:
+      return "it is a directory";
+    case Problem::kNotAFileOrStream:
+      return rules_.streams ? "it is not a regular file, a pipe or a character device"
+                            : "it is not a regular file";
+    case Problem::kLinkToNothing:
+      return "it is a symbolic link to nothing";
+    case Problem::kClosedStream:
+      return "it is closed";
+    case Problem::kNone:
+    case Problem::kSystem:
+      break;
+  }
+  return std::strerror(error_number_);
 }
 
 void OutputFile::Fail(Problem problem, int error_number) {

@@ -40,6 +40,8 @@ class OutputFile {
   int fd() const { return fd_; }
   Problem problem() const { return problem_; }
   int error_number() const { return error_number_; }
+  // Why the output cannot be written, for a message: "it is a directory", strerror's text.
+  std::string Reason() const;
   // The standard descriptor the bytes go through (1 or 2), or -1 for a file or stream of its own.
   int standard_descriptor() const { return standard_descriptor_; }
 

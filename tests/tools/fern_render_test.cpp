@@ -480,8 +480,8 @@ TEST_F(FernRender, UnwritableOutputIsStatusOneAndLeavesNoFile) {
     std::string reason;
   } cases[] = {
       {Path("missing/fern.png"), false, "No such file or directory"},
-      {Path("."), false, "is a directory"},
-      {Path("locked/"), false, "is a directory"},
+      {Path("."), false, "it is a directory"},
+      {Path("locked/"), false, "it is a directory"},
       {Path("newdir/"), false, "No such file or directory"},
       {Path("a.png/"), false, "Not a directory"},
       {Path(std::string(256, 'f')), false, "File name too long"},

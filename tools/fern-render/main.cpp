@@ -73,24 +73,6 @@ std::string OutputName(const std::string& target, const base::OutputFile& output
   return base::Quoted(target);
 }
 
-std::string ProblemOf(const base::OutputFile& output) {
-  using Problem = base::OutputFile::Problem;
-  switch (output.problem()) {
-    case Problem::kDirectory:
-      return "is a directory";
-    case Problem::kNotAFileOrStream:
-      return "it is not a regular file, a pipe or a character device";
-    case Problem::kLinkToNothing:
-      return "it is a symbolic link to nothing";
-    case Problem::kClosedStream:
-      return "it is closed";
-    case Problem::kNone:
-    case Problem::kSystem:
-      break;
-  }
-  return std::strerror(output.error_number());
-}
-
 // The settings that make the same picture again, the program that made it, and the entry's own
 // text, which saved to a file draws it again.
 std::vector<render::PngText> Texts(const RenderOptions& options, std::uint32_t seed,
@@ -122,7 +104,7 @@ int Render(const RenderOptions& options) {
   }
   base::OutputFile output(options.output, {.temporary_prefix = ".fern-render-"});
   const std::string name = OutputName(options.output, output);
-  if (!output.ok()) return Fail("cannot write " + name + ": " + ProblemOf(output) + ".");
+  if (!output.ok()) return Fail("cannot write " + name + ": " + output.Reason() + ".");
   // A picture's bytes would only garble a terminal.
   if (isatty(output.fd()) == 1) {
     output.Discard();
@@ -163,7 +145,7 @@ int Render(const RenderOptions& options) {
                        [&](std::uint64_t rows) { writing.Update(rows); });
   writing.Finish(static_cast<std::uint64_t>(options.height));
   if (!write_error.empty()) return Fail("cannot write " + name + ": " + write_error + ".");
-  if (!output.Commit()) return Fail("cannot write " + name + ": " + ProblemOf(output) + ".");
+  if (!output.Commit()) return Fail("cannot write " + name + ": " + output.Reason() + ".");
   return 0;
 }
 

@@ -51,24 +51,6 @@ std::string ReadSource(const std::string& path) {
   return std::move(content.bytes);
 }
 
-std::string ProblemOf(const base::OutputFile& output) {
-  using Problem = base::OutputFile::Problem;
-  switch (output.problem()) {
-    case Problem::kDirectory:
-      return "it is a directory";
-    case Problem::kNotAFileOrStream:
-      return "it is not a regular file";
-    case Problem::kLinkToNothing:
-      return "it is a symbolic link to nothing";
-    case Problem::kClosedStream:
-      return "it is closed";
-    case Problem::kNone:
-    case Problem::kSystem:
-      break;
-  }
-  return std::strerror(output.error_number());
-}
-
 bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -86,9 +68,9 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
 void WriteStream(const std::string& out, const std::vector<std::uint8_t>& bytes) {
   base::OutputFile output(
       out, {.temporary_prefix = ".form-compiler-", .streams = false, .links_to_nothing = false});
-  if (!output.ok()) throw CannotWrite(out, ProblemOf(output));
+  if (!output.ok()) throw CannotWrite(out, output.Reason());
   if (!WriteAll(output.fd(), bytes)) throw CannotWrite(out, std::strerror(errno));
-  if (!output.Commit()) throw CannotWrite(out, ProblemOf(output));
+  if (!output.Commit()) throw CannotWrite(out, output.Reason());
 }
 
 int Compile(const std::string& in, const std::string& out) {
