@@ -99,8 +99,9 @@ class Setup:
         path = self.work / f"{fern}-{width}x{height}.flam3"
         if not path.exists():
             maps = flames.PROGRAM_FERN if fern == "program" else self.file_maps
-            path.write_text(flames.flame_text(f"{fern} fern", maps, self.camera(fern, width, height),
-                                              width, height, self.args.points_per_pixel))
+            camera = self.camera(fern, width, height)
+            path.write_text(flames.flame_text(f"{fern} fern", maps, camera, width, height,
+                                              self.args.points_per_pixel))
         return path
 
     def points(self, width, height):
