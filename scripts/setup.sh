@@ -15,6 +15,9 @@ test_packages=(
   g++-mingw-w64-i686 icoutils wine32:i386 wine
   clang libclang-rt-14-dev clang-format valgrind
   desktop-file-utils appstream lintian groff-base man-db dpkg-dev file
+  # flam3-utils (flam3-render) is the peer of bench/peer/run.py, for that benchmark only: no test
+  # needs it. flam3-palette is its palette file.
+  flam3-utils flam3-palette
 )
 case ${1:-test} in
   run) packages=("${run_packages[@]}") ;;
