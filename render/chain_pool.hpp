@@ -69,19 +69,21 @@ class ChainPool {
   // points.
   std::unique_ptr<Group> Take() {
     std::unique_lock lock(mutex_);
-    if (!waiting_.empty()) {
-      std::unique_ptr<Group> group = std::move(waiting_.front());
-      waiting_.pop_front();
-      return group;
+    // Groups not yet started come first, so that every group sets out early and none lags
+    // behind the others at the end.
+    if (next_group_ < groups_ && started_ < most_started_) {
+      const std::uint32_t group = next_group_++;
+      ++started_;
+      lock.unlock();
+      const auto bound = [this](std::uint32_t g) {
+        return static_cast<std::uint32_t>(std::uint64_t{g} * final_.chains / groups_);
+      };
+      return std::make_unique<Group>(context_, round_, bound(group), bound(group + 1));
     }
-    if (next_group_ == groups_ || started_ >= most_started_) return nullptr;
-    const std::uint32_t group = next_group_++;
-    ++started_;
-    lock.unlock();
-    const auto bound = [this](std::uint32_t g) {
-      return static_cast<std::uint32_t>(std::uint64_t{g} * final_.chains / groups_);
-    };
-    return std::make_unique<Group>(context_, round_, bound(group), bound(group + 1));
+    if (waiting_.empty()) return nullptr;
+    std::unique_ptr<Group> group = std::move(waiting_.front());
+    waiting_.pop_front();
+    return group;
   }
 
   // Hands back a group taken. One at the round's points waits for the next round, or is done
