@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "tests/fuzz/printable.hpp"
-#include "tests/tools/shell_words.hpp"
-#include "tools/fern-render/command_line.hpp"
-#include "tools/fern-render/options.hpp"
+#include "tests/render/shell_words.hpp"
+#include "render/command_line.hpp"
+#include "render/options.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace fern_render;
+  using namespace render;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string_view> args;
   for (std::size_t start = 0; start < input.size();) {

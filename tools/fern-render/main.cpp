@@ -25,17 +25,24 @@
 #include "ifs/definition_file_reader.hpp"
 #include "ifs/entry.hpp"
 #include "ifs/error.hpp"
+#include "render/command_line.hpp"
 #include "render/drawing.hpp"
+#include "render/options.hpp"
 #include "render/picture_rows.hpp"
 #include "render/pixel_rows.hpp"
+#include "render/plan_of_options.hpp"
 #include "render/png_writer.hpp"
-#include "tools/fern-render/command_line.hpp"
-#include "tools/fern-render/options.hpp"
-#include "tools/fern-render/plan_of_options.hpp"
 #include "tools/fern-render/progress.hpp"
 
 namespace fern_render {
 namespace {
+
+using render::ListEntries;
+using render::ParseResult;
+using render::RenderOptions;
+using render::ShowHelp;
+using render::ShowVersion;
+using render::UsageError;
 
 constexpr char kProgram[] = "fern-render";
 constexpr std::string_view kVersionText = "fern-render " FERN_VERSION
@@ -78,7 +85,7 @@ std::string OutputName(const std::string& target, const base::OutputFile& output
 std::vector<render::PngText> Texts(const RenderOptions& options, std::uint32_t seed,
                                    const ifs::Entry* entry) {
   std::vector<render::PngText> texts = {
-      {"Comment", CommandLine(options, seed, entry != nullptr ? entry->name : "")},
+      {"Comment", render::CommandLine(options, seed, entry != nullptr ? entry->name : "")},
       {"Software", "fern-render " FERN_VERSION}};
   if (entry != nullptr) texts.push_back({"Source", entry->source});
   return texts;
@@ -125,7 +132,7 @@ int Render(const RenderOptions& options) {
     }
   }
 
-  render::Plan plan = PlanOf(options, entry, seed);
+  render::Plan plan = render::PlanOf(options, entry, seed);
   if (entry != nullptr && !plan.view) {
     // A fitted view holds every point: the same chains measured first.
     Progress measuring("measuring", "points", options.points, start);
@@ -150,9 +157,9 @@ int Render(const RenderOptions& options) {
 }
 
 int Run(const std::vector<std::string_view>& args) {
-  const ParseResult parsed = ParseOptions(args);
+  const ParseResult parsed = render::ParseOptions(args);
   if (const auto* error = std::get_if<UsageError>(&parsed)) return FailUsage(error->message);
-  if (std::holds_alternative<ShowHelp>(parsed)) return Show(HelpText());
+  if (std::holds_alternative<ShowHelp>(parsed)) return Show(render::HelpText());
   if (std::holds_alternative<ShowVersion>(parsed)) return Show(kVersionText);
   const auto* list = std::get_if<ListEntries>(&parsed);
   const std::string& file =

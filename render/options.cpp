@@ -1,4 +1,4 @@
-#include "tools/fern-render/options.hpp"
+#include "render/options.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,9 +8,9 @@
 
 #include "base/shown_text.hpp"
 #include "ifs/limits.hpp"
-#include "tools/fern-render/command_line.hpp"
+#include "render/command_line.hpp"
 
-namespace fern_render {
+namespace render {
 
 namespace {
 
@@ -514,4 +514,4 @@ not be read or written, 2 if the command line or the definition file is wrong.
 )";
 }
 
-}  // namespace fern_render
+}  // namespace render

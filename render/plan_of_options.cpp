@@ -1,8 +1,8 @@
-#include "tools/fern-render/plan_of_options.hpp"
+#include "render/plan_of_options.hpp"
 
 #include "render/threads.hpp"
 
-namespace fern_render {
+namespace render {
 
 render::Plan PlanOf(const RenderOptions& options, const ifs::Entry* entry, std::uint32_t seed) {
   return {
@@ -21,4 +21,4 @@ render::Plan PlanOf(const RenderOptions& options, const ifs::Entry* entry, std::
   };
 }
 
-}  // namespace fern_render
+}  // namespace render

@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "ifs/entry.hpp"
+#include "render/options.hpp"
 #include "render/plan.hpp"
-#include "tools/fern-render/options.hpp"
 
-namespace fern_render {
+namespace render {
 
 // `entry` is the entry chosen from the definition file, or null for the program's fern.
 render::Plan PlanOf(const RenderOptions& options, const ifs::Entry* entry, std::uint32_t seed);
 
-}  // namespace fern_render
+}  // namespace render

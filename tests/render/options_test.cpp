@@ -1,14 +1,14 @@
-#include "tools/fern-render/options.hpp"
+#include "render/options.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/tools/shell_words.hpp"
-#include "tools/fern-render/command_line.hpp"
+#include "render/command_line.hpp"
+#include "tests/render/shell_words.hpp"
 
-namespace fern_render {
+namespace render {
 namespace {
 
 ParseResult Parse(std::vector<std::string_view> args) {
@@ -185,4 +185,4 @@ TEST(CommandLine, ReadsBackAsTheSameOptions) {
 }
 
 }  // namespace
-}  // namespace fern_render
+}  // namespace render

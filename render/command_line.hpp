@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "tools/fern-render/options.hpp"
+#include "render/options.hpp"
 
-namespace fern_render {
+namespace render {
 
 // `entry_name` is the name of the entry drawn, as the file has it; ignored without --ifs.
 std::string CommandLine(const RenderOptions& options, std::uint32_t seed,
@@ -18,4 +18,4 @@ std::string CommandLine(const RenderOptions& options, std::uint32_t seed,
 // `text` as one word of a POSIX shell: unchanged if it needs no quoting, else in single quotes.
 std::string ShellWord(std::string_view text);
 
-}  // namespace fern_render
+}  // namespace render

@@ -1,6 +1,6 @@
-#include "tools/fern-render/command_line.hpp"
+#include "render/command_line.hpp"
 
-namespace fern_render {
+namespace render {
 
 std::string ShellWord(std::string_view text) {
   constexpr std::string_view kPlain =
@@ -28,4 +28,4 @@ std::string CommandLine(const RenderOptions& options, std::uint32_t seed,
   return line;
 }
 
-}  // namespace fern_render
+}  // namespace render

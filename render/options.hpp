@@ -14,14 +14,12 @@
 #include "ifs/view.hpp"
 #include "render/plan.hpp"
 
-namespace fern_render {
+namespace render {
 
 inline constexpr std::uint64_t kMaxPoints = 10'000'000'000;
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 inline constexpr std::uint32_t kMaxChains = 65536;
 inline constexpr std::uint32_t kMaxThreads = 1024;
-
-using render::Style;
 
 struct RenderOptions {
   std::optional<std::uint32_t> seed;  // none: the millisecond tick count
@@ -95,4 +93,4 @@ struct OptionRow {
 // Every option, in the order the help and the picture's command line show them.
 std::span<const OptionRow> OptionTable();
 
-}  // namespace fern_render
+}  // namespace render
