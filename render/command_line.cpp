@@ -19,11 +19,10 @@ std::string ShellWord(std::string_view text) {
   return word + "'";
 }
 
-std::string CommandLine(const RenderOptions& options, std::uint32_t seed,
-                        std::string_view entry_name) {
+std::string CommandLine(const RenderOptions& options, const PictureIdentity& identity) {
   std::string line = "fern-render";
   for (const OptionRow& row : OptionTable()) {
-    if (row.write != nullptr) line += row.write(options, {seed, entry_name});
+    if (row.write != nullptr) line += row.write(options, identity);
   }
   return line;
 }

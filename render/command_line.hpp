@@ -11,9 +11,8 @@
 
 namespace render {
 
-// `entry_name` is the name of the entry drawn, as the file has it; ignored without --ifs.
-std::string CommandLine(const RenderOptions& options, std::uint32_t seed,
-                        std::string_view entry_name);
+// `identity.entry_name` is the name of the entry drawn, as the file has it; ignored without --ifs.
+std::string CommandLine(const RenderOptions& options, const PictureIdentity& identity);
 
 // `text` as one word of a POSIX shell: unchanged if it needs no quoting, else in single quotes.
 std::string ShellWord(std::string_view text);

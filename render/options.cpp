@@ -1,14 +1,12 @@
 #include "render/options.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <initializer_list>
 #include <vector>
 
 #include "base/shown_text.hpp"
 #include "ifs/limits.hpp"
 #include "render/command_line.hpp"
+#include "render/option_values.hpp"
 
 namespace render {
 
@@ -16,59 +14,6 @@ namespace {
 
 UsageError Expected(const std::string& name, std::string_view what, std::string_view value) {
   return {name + " must be " + std::string(what) + ", not " + base::Quoted(value) + "."};
-}
-
-// A decimal number from `low` to `high`, digits only: no sign, no spaces, no other base.
-std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low,
-                                         std::uint64_t high) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
-
-// A finite decimal number: digits with an optional sign, point and exponent; no hexadecimal,
-// infinity or NaN.
-std::optional<double> DecimalNumber(std::string_view text) {
-  // One sign at most: a plus is dropped (the conversion takes only a minus), and one before a
-  // minus is no number.
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;
-  }
-  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::vector<std::string_view> Split(std::string_view text) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t comma = text.find(',', start);
-    parts.push_back(text.substr(start, comma - start));
-    if (comma == std::string_view::npos) return parts;
-    start = comma + 1;
-  }
-}
-
-std::optional<ifs::Rgb> Color(std::string_view text) {
-  const std::vector<std::string_view> parts = Split(text);
-  if (parts.size() != 3) return std::nullopt;
-  std::uint8_t channels[3];
-  for (int i = 0; i < 3; ++i) {
-    const auto n = WholeNumber(parts[i], 0, 255);
-    if (!n) return std::nullopt;
-    channels[i] = static_cast<std::uint8_t>(*n);
-  }
-  return ifs::Rgb{channels[0], channels[1], channels[2]};
 }
 
 std::optional<UsageError> ReadSeed(const std::string& name, std::string_view value,
@@ -128,19 +73,17 @@ std::optional<UsageError> ReadName(const std::string& name, std::string_view val
 
 std::optional<UsageError> ReadView(const std::string& name, std::string_view value,
                                    RenderOptions& options) {
-  const std::vector<std::string_view> parts = Split(value);
-  double n[4] = {};
-  bool valid = parts.size() == 4;
-  for (std::size_t i = 0; valid && i < 4; ++i) {
-    const auto number = DecimalNumber(parts[i]);
-    valid = number.has_value();
-    if (valid) n[i] = *number;
-  }
-  if (!valid || !(n[0] < n[2] && n[1] < n[3])) {
+  const std::optional<std::vector<double>> n = DecimalNumbers(value, 4);
+  if (!n || !((*n)[0] < (*n)[2] && (*n)[1] < (*n)[3])) {
     return Expected(name, "XMIN,YMIN,XMAX,YMAX: four numbers with XMIN < XMAX and YMIN < YMAX",
                     value);
   }
-  options.view = ifs::Region{n[0], n[1], n[2], n[3]};
+  options.view = ifs::Region{(*n)[0], (*n)[1], (*n)[2], (*n)[3]};
+  return std::nullopt;
+}
+
+std::optional<UsageError> ReadFit(const std::string&, std::string_view, RenderOptions& options) {
+  options.fit = true;
   return std::nullopt;
 }
 
@@ -158,7 +101,7 @@ std::optional<UsageError> ReadStyle(const std::string& name, std::string_view va
 
 std::optional<UsageError> ReadColor(const std::string& name, std::string_view value,
                                     RenderOptions& options) {
-  const auto color = Color(value);
+  const auto color = ColorValue(value);
   if (!color) return Expected(name, "R,G,B: three whole numbers from 0 to 255", value);
   options.color = *color;
   return std::nullopt;
@@ -170,7 +113,7 @@ std::optional<UsageError> ReadBackground(const std::string& name, std::string_vi
     options.transparent = true;
     return std::nullopt;
   }
-  const auto color = Color(value);
+  const auto color = ColorValue(value);
   if (!color) {
     return Expected(name, "R,G,B: three whole numbers from 0 to 255, or transparent", value);
   }
@@ -188,6 +131,51 @@ std::optional<UsageError> ReadGamma(const std::string& name, std::string_view va
   return std::nullopt;
 }
 
+std::optional<UsageError> ReadExposure(const std::string& name, std::string_view value,
+                                       RenderOptions& options) {
+  const auto exposure = DecimalNumber(value);
+  if (!exposure || !(*exposure >= kMinExposure && *exposure <= kMaxExposure)) {
+    return Expected(name, "a number from 0.01 to 100", value);
+  }
+  options.exposure = *exposure;
+  return std::nullopt;
+}
+
+std::optional<UsageError> ReadColorByMap(const std::string& name, std::string_view value,
+                                         RenderOptions& options) {
+  if (value.empty() || value == "fixed") {
+    options.color_by_map = MapColoring::kFixed;
+  } else if (value == "blend") {
+    options.color_by_map = MapColoring::kBlend;
+  } else {
+    return Expected(name, "fixed or blend", value);
+  }
+  return std::nullopt;
+}
+
+std::optional<UsageError> ReadPalette(const std::string& name, std::string_view value,
+                                      RenderOptions& options) {
+  if (value.empty()) return UsageError{name + " needs a palette: a number, a name or a file."};
+  options.palette = value;
+  return std::nullopt;
+}
+
+std::optional<UsageError> ReadRotate(const std::string& name, std::string_view value,
+                                     RenderOptions& options) {
+  const std::optional<std::vector<double>> n = DecimalNumbers(value, 3);
+  if (!n) return Expected(name, "RX,RY,RZ: three angles in degrees", value);
+  options.rotate = Rotation{(*n)[0], (*n)[1], (*n)[2]};
+  return std::nullopt;
+}
+
+std::optional<UsageError> ReadPerspective(const std::string& name, std::string_view value,
+                                          RenderOptions& options) {
+  const auto distance = DecimalNumber(value);
+  if (!distance || !(*distance > 0)) return Expected(name, "a distance greater than 0", value);
+  options.perspective = *distance;
+  return std::nullopt;
+}
+
 std::optional<UsageError> ReadDepth(const std::string& name, std::string_view value,
                                     RenderOptions& options) {
   if (value == "8" || value == "16") {
@@ -195,20 +183,6 @@ std::optional<UsageError> ReadDepth(const std::string& name, std::string_view va
     return std::nullopt;
   }
   return Expected(name, "8 or 16", value);
-}
-
-std::optional<UsageError> ReadColorByMap(const std::string&, std::string_view,
-                                         RenderOptions& options) {
-  options.color_by_map = true;
-  return std::nullopt;
-}
-
-// Writes the option into a command line that draws the same picture, where it shapes it.
-std::string Number(double value) {
-  // The shortest decimal form that reads back as the same double.
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return {text, result.ptr};
 }
 
 std::string ColorText(const ifs::Rgb& c) {
@@ -222,124 +196,175 @@ std::string WithText(std::string_view option, std::string_view value) {
   return " " + std::string(option) + joint + ShellWord(value);
 }
 
+bool IsDensity(const RenderOptions& o) {
+  return o.style == Style::kDensity;
+}
+
 const RenderOptions kDefaults;
 
 // One row an option: everything about it is here, and only here.
 const OptionRow kOptions[] = {
     {"--seed", "N",
      "seed of the random source, 0 to 4294967295\n(default: the system's millisecond tick count)",
-     OptionKind::kValue, Needs::kNothing, ReadSeed,
+     OptionKind::kValue, Needs::kNothing, true, ReadSeed,
      [](const RenderOptions&, const PictureIdentity& id) {
        return " --seed " + std::to_string(id.seed);
      }},
     {"--width", "W", "width of the picture in pixels (default 624)", OptionKind::kValue,
-     Needs::kNothing, ReadSide<&RenderOptions::width>,
+     Needs::kNothing, true, ReadSide<&RenderOptions::width>,
      [](const RenderOptions& o, const PictureIdentity&) {
        return " --width " + std::to_string(o.width);
      }},
     {"--height", "H", "height of the picture in pixels (default 592)", OptionKind::kValue,
-     Needs::kNothing, ReadSide<&RenderOptions::height>,
+     Needs::kNothing, true, ReadSide<&RenderOptions::height>,
      [](const RenderOptions& o, const PictureIdentity&) {
        return " --height " + std::to_string(o.height);
      }},
     {"--points", "N", "number of points to plot, 0 to 10000000000 (default 400000)",
-     OptionKind::kValue, Needs::kNothing, ReadPoints,
+     OptionKind::kValue, Needs::kNothing, true, ReadPoints,
      [](const RenderOptions& o, const PictureIdentity&) {
        return " --points " + std::to_string(o.points);
      }},
     {"--chains", "K",
      "independent chains sharing the points, 1 to 65536\n(default 1); chain i has the seed N + i",
-     OptionKind::kValue, Needs::kNothing, ReadCount<&RenderOptions::chains, 1, kMaxChains>,
+     OptionKind::kValue, Needs::kNothing, true, ReadCount<&RenderOptions::chains, 1, kMaxChains>,
      [](const RenderOptions& o, const PictureIdentity&) {
        return o.chains != 1 ? " --chains " + std::to_string(o.chains) : std::string();
      }},
     {"--threads", "T",
      "threads drawing the chains, 1 to 1024 (default: the\nprocessors available); the picture is "
      "the same for any T",
-     OptionKind::kValue, Needs::kNothing, ReadCount<&RenderOptions::threads, 1, kMaxThreads>,
-     nullptr},
+     OptionKind::kValue, Needs::kNothing, false,
+     ReadCount<&RenderOptions::threads, 1, kMaxThreads>, nullptr},
     {"--output", "FILE",
      "the PNG file to write; it is replaced only once complete;\n- writes it to standard output",
-     OptionKind::kValue, Needs::kNothing, ReadFileName<&RenderOptions::output>, nullptr},
+     OptionKind::kValue, Needs::kNothing, false, ReadFileName<&RenderOptions::output>, nullptr},
     {"--ifs", "FILE",
      "draw an entry of this IFS definition file instead of the\nfern; - reads it from standard "
      "input",
-     OptionKind::kValue, Needs::kNothing, ReadFileName<&RenderOptions::ifs>,
+     OptionKind::kValue, Needs::kNothing, true, ReadFileName<&RenderOptions::ifs>,
      [](const RenderOptions& o, const PictureIdentity&) {
        return o.ifs ? WithText("--ifs", *o.ifs) : std::string();
      }},
     {"--name", "NAME", "the entry to draw, in any case (needed when FILE has several)",
-     OptionKind::kValue, Needs::kIfs, ReadName,
+     OptionKind::kValue, Needs::kIfs, true, ReadName,
      [](const RenderOptions& o, const PictureIdentity& id) {
        return o.ifs ? WithText("--name", id.entry_name) : std::string();
      }},
     {"--list", "", "list the entries of --ifs FILE: name, maps, 2D or 3D", OptionKind::kList,
-     Needs::kIfs, nullptr, nullptr},
+     Needs::kIfs, false, nullptr, nullptr},
     {"--view", "XMIN,YMIN,XMAX,YMAX",
-     "the region to show, in IFS units (default: fitted to the\nattractor, with a margin of 2 % on "
-     "each side)",
-     OptionKind::kValue, Needs::kIfs, ReadView,
+     "the region to show, in the units of the maps (default: an\nentry fitted to its attractor, "
+     "with a margin of 2 % on each\nside; the fern as a press draws it)",
+     OptionKind::kValue, Needs::kNothing, true, ReadView,
      [](const RenderOptions& o, const PictureIdentity&) {
-       if (!o.ifs || !o.view) return std::string();
+       if (!o.view) return std::string();
        const ifs::Region& v = *o.view;
-       return " --view " + Number(v.x_min) + "," + Number(v.y_min) + "," + Number(v.x_max) + "," +
-              Number(v.y_max);
+       return " --view " + NumberText(v.x_min) + "," + NumberText(v.y_min) + "," +
+              NumberText(v.x_max) + "," + NumberText(v.y_max);
+     }},
+    {"--fit", "", "the view fitted to the attractor, for the fern too", OptionKind::kFlag,
+     Needs::kNothing, true, ReadFit,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       // An entry without a view is fitted anyway.
+       return o.fit && !o.ifs ? std::string(" --fit") : std::string();
      }},
     {"--style", "STYLE",
-     "points (default): each visited pixel in the colour;\ndensity: each pixel shaded by the log "
-     "of its hits",
-     OptionKind::kValue, Needs::kNothing, ReadStyle,
+     "points (default): each visited pixel in the colour;\ndensity: each pixel shaded by its "
+     "density of hits",
+     OptionKind::kValue, Needs::kNothing, true, ReadStyle,
      [](const RenderOptions& o, const PictureIdentity&) {
-       return o.style == Style::kDensity ? std::string(" --style density") : std::string();
+       return IsDensity(o) ? std::string(" --style density") : std::string();
      }},
     {"--color", "R,G,B", "the colour of the points (default 0,255,150)", OptionKind::kValue,
-     Needs::kNothing, ReadColor,
+     Needs::kNothing, true, ReadColor,
      [](const RenderOptions& o, const PictureIdentity&) {
        return o.color != kDefaults.color ? " --color " + ColorText(o.color) : std::string();
      }},
     {"--background", "R,G,B|transparent",
      "the background (default 0,0,0); transparent writes RGBA\nwith the brightness as alpha",
-     OptionKind::kValue, Needs::kNothing, ReadBackground,
+     OptionKind::kValue, Needs::kNothing, true, ReadBackground,
      [](const RenderOptions& o, const PictureIdentity&) {
        if (o.transparent) return std::string(" --background transparent");
        return o.background != kDefaults.background ? " --background " + ColorText(o.background)
                                                    : std::string();
      }},
     {"--gamma", "G", "density only: brightness to the power 1/G, 0.1 to 10\n(default 2.2)",
-     OptionKind::kValue, Needs::kDensity, ReadGamma,
+     OptionKind::kValue, Needs::kDensity, true, ReadGamma,
      [](const RenderOptions& o, const PictureIdentity&) {
-       return o.style == Style::kDensity && o.gamma != kDefaults.gamma
-                  ? " --gamma " + Number(o.gamma)
+       return IsDensity(o) && o.gamma != kDefaults.gamma ? " --gamma " + NumberText(o.gamma)
+                                                         : std::string();
+     }},
+    {"--exposure", "E",
+     "density only: the density of hits times E, 0.01 to 100\n(default 1)",
+     OptionKind::kValue, Needs::kDensity, true, ReadExposure,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return IsDensity(o) && o.exposure != kDefaults.exposure
+                  ? " --exposure " + NumberText(o.exposure)
                   : std::string();
      }},
     {"--supersample", "K", "density only: K x K samples a pixel, 1 to 8 (default 1)",
-     OptionKind::kValue, Needs::kDensity,
+     OptionKind::kValue, Needs::kDensity, true,
      ReadCount<&RenderOptions::supersample, 1, ifs::kMaxSupersample>,
      [](const RenderOptions& o, const PictureIdentity&) {
-       return o.style == Style::kDensity && o.supersample != 1
+       return IsDensity(o) && o.supersample != 1
                   ? " --supersample " + std::to_string(o.supersample)
                   : std::string();
      }},
-    {"--color-by-map", "", "density only: each map in a colour of its own", OptionKind::kFlag,
-     Needs::kDensity, ReadColorByMap,
-     [](const RenderOptions& o, const PictureIdentity&) {
-       return o.style == Style::kDensity && o.color_by_map ? std::string(" --color-by-map")
-                                                           : std::string();
+    {"--palette", "P",
+     "density only: colours from a palette by brightness: its\nnumber (0 to 700) or name in "
+     "the collection, FILE or\nFILE:NAME",
+     OptionKind::kValue, Needs::kDensity, true, ReadPalette,
+     [](const RenderOptions& o, const PictureIdentity& id) {
+       if (!IsDensity(o) || !o.palette) return std::string();
+       return WithText("--palette", id.palette.empty() ? *o.palette : id.palette);
      }},
-    {"--depth", "8|16", "bits a channel (default 8)", OptionKind::kValue, Needs::kNothing,
+    {"--color-by-map", "[fixed|blend]",
+     "density only: fixed (the default): each map in a colour\nof its own; blend: the palette's "
+     "colours blended along\nthe chain, as flames are",
+     OptionKind::kOptionalValue, Needs::kDensity, true, ReadColorByMap,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       if (!IsDensity(o)) return std::string();
+       switch (o.color_by_map) {
+         case MapColoring::kFixed:
+           return std::string(" --color-by-map");
+         case MapColoring::kBlend:
+           return std::string(" --color-by-map blend");
+         case MapColoring::kNone:
+           break;
+       }
+       return std::string();
+     }},
+    {"--rotate", "RX,RY,RZ",
+     "a 3D entry turned about x, then y, then z, in degrees",
+     OptionKind::kValue, Needs::kIfs, true, ReadRotate,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       if (!o.ifs || !o.rotate) return std::string();
+       return " --rotate " + NumberText(o.rotate->x) + "," + NumberText(o.rotate->y) + "," +
+              NumberText(o.rotate->z);
+     }},
+    {"--perspective", "D", "a 3D entry seen from the point (0, 0, D), D > 0",
+     OptionKind::kValue, Needs::kIfs, true, ReadPerspective,
+     [](const RenderOptions& o, const PictureIdentity&) {
+       return o.ifs && o.perspective ? " --perspective " + NumberText(*o.perspective)
+                                     : std::string();
+     }},
+    {"--depth", "8|16", "bits a channel (default 8)", OptionKind::kValue, Needs::kNothing, false,
      ReadDepth,
      [](const RenderOptions& o, const PictureIdentity&) {
        return o.depth != 8 ? " --depth " + std::to_string(o.depth) : std::string();
      }},
-    {"--help", "", "display this help and exit", OptionKind::kHelp, Needs::kNothing, nullptr,
+    {"--list-palettes", "", "list the palettes of the collection: number and name",
+     OptionKind::kListPalettes, Needs::kNothing, false, nullptr, nullptr},
+    {"--help", "", "display this help and exit", OptionKind::kHelp, Needs::kNothing, true, nullptr,
      nullptr},
-    {"--version", "", "output version information and exit", OptionKind::kVersion, Needs::kNothing,
-     nullptr, nullptr},
+    {"--version", "", "output version information and exit", OptionKind::kVersion,
+     Needs::kNothing, true, nullptr, nullptr},
 };
 
-const OptionRow* Find(std::string_view name) {
+const OptionRow* Find(std::string_view name, Front front) {
   for (const OptionRow& o : kOptions) {
-    if (o.name == name) return &o;
+    if (o.name == name && (front == Front::kRender || o.for_explorer)) return &o;
   }
   return nullptr;
 }
@@ -348,7 +373,12 @@ const OptionRow* Find(std::string_view name) {
 class Seen {
  public:
   bool& operator[](const OptionRow* option) { return seen_[option - kOptions]; }
-  bool operator()(std::string_view name) const { return seen_[Find(name) - kOptions]; }
+  bool operator()(std::string_view name) const {
+    for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+      if (kOptions[i].name == name) return seen_[i];
+    }
+    return false;
+  }
   // The first option seen, in the table's order, for which `pick` holds.
   template <class Pick>
   const OptionRow* First(Pick pick) const {
@@ -362,7 +392,8 @@ class Seen {
   bool seen_[std::size(kOptions)] = {};
 };
 
-// The options that only make sense together with others, as the table says.
+// The options that only make sense together with others, as the table says, and the pairs that
+// do not go together.
 std::optional<UsageError> Contradiction(const RenderOptions& options, const Seen& seen) {
   const OptionRow* misplaced = seen.First([&](const OptionRow& row) {
     return (row.needs == Needs::kIfs && !options.ifs) ||
@@ -373,8 +404,18 @@ std::optional<UsageError> Contradiction(const RenderOptions& options, const Seen
     if (misplaced->needs == Needs::kIfs) return UsageError{name + " needs --ifs FILE."};
     return UsageError{name + " is only for --style density."};
   }
-  if (options.color_by_map && seen("--color")) {
-    return UsageError{"--color-by-map and --color do not go together."};
+  const std::pair<const char*, const char*> apart[] = {
+      {"--view", "--fit"}, {"--color-by-map", "--color"}, {"--palette", "--color"}};
+  for (const auto& [first, second] : apart) {
+    if (seen(first) && seen(second)) {
+      return UsageError{std::string(first) + " and " + second + " do not go together."};
+    }
+  }
+  if (options.color_by_map == MapColoring::kFixed && options.palette) {
+    return UsageError{"--color-by-map fixed and --palette do not go together."};
+  }
+  if (options.color_by_map == MapColoring::kBlend && !options.palette) {
+    return UsageError{"--color-by-map blend needs --palette P."};
   }
   return std::nullopt;
 }
@@ -393,7 +434,7 @@ std::optional<UsageError> OverTheLimits(const RenderOptions& options) {
                       std::to_string(k) + " samples is over the limit of " +
                       std::to_string(ifs::kMaxSamples) + " samples."};
   }
-  if (options.color_by_map && pixels > ifs::kMaxColorPixels) {
+  if (options.color_by_map != MapColoring::kNone && pixels > ifs::kMaxColorPixels) {
     return UsageError{"a picture coloured by map is limited to " +
                       std::to_string(ifs::kMaxColorPixels) + " pixels, not " + size + "."};
   }
@@ -401,9 +442,10 @@ std::optional<UsageError> OverTheLimits(const RenderOptions& options) {
 }
 
 // Reads the arguments into the options: the first error, --help or --version decides.
-std::optional<ParseResult> Read(std::span<const std::string_view> args, RenderOptions& options,
-                                Seen& seen) {
+std::optional<ParseResult> Read(std::span<const std::string_view> args, Front front,
+                                RenderOptions& options, Seen& seen) {
   bool options_ended = false;
+  std::size_t positional = 0;  // the explorer's definition file and entry's name
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--" && !options_ended) {
@@ -412,10 +454,22 @@ std::optional<ParseResult> Read(std::span<const std::string_view> args, RenderOp
     }
     const std::size_t equals = arg.find('=');
     const bool long_option = !options_ended && arg.starts_with("--") && arg.size() > 2;
-    const OptionRow* option = long_option ? Find(arg.substr(0, equals)) : nullptr;
+    const OptionRow* option = long_option ? Find(arg.substr(0, equals), front) : nullptr;
     if (option == nullptr) {
       if (!options_ended && arg.starts_with("-") && arg != "-") {
         return UsageError{"unrecognised option " + base::Quoted(arg.substr(0, equals)) + "."};
+      }
+      if (front == Front::kExplorer && positional < 2) {
+        const OptionRow* row = Find(positional == 0 ? "--ifs" : "--name", front);
+        ++positional;
+        if (seen[row]) return UsageError{std::string(row->name) + " is given more than once."};
+        seen[row] = true;
+        if (auto error = row->read(std::string(row->name), arg, options)) return *error;
+        continue;
+      }
+      if (front == Front::kExplorer) {
+        return UsageError{"unexpected argument " + base::Quoted(arg) +
+                          "; the explorer takes a definition file and an entry's name."};
       }
       return UsageError{"unexpected argument " + base::Quoted(arg) +
                         "; the file to write goes after --output."};
@@ -423,17 +477,25 @@ std::optional<ParseResult> Read(std::span<const std::string_view> args, RenderOp
     const std::string name(option->name);
     if (seen[option]) return UsageError{name + " is given more than once."};
     seen[option] = true;
-    if (option->kind != OptionKind::kValue) {
+    if (option->kind == OptionKind::kHelp || option->kind == OptionKind::kVersion ||
+        option->kind == OptionKind::kFlag || option->kind == OptionKind::kList ||
+        option->kind == OptionKind::kListPalettes) {
       if (equals != std::string_view::npos) return UsageError{name + " takes no value."};
       if (option->kind == OptionKind::kHelp) return ShowHelp{};
       if (option->kind == OptionKind::kVersion) return ShowVersion{};
-      if (option->read == nullptr) continue;
+      if (option->read != nullptr) {
+        if (auto error = option->read(name, "", options)) return *error;
+      }
+      continue;
     }
     std::string_view value;
-    if (option->kind != OptionKind::kValue) {
-      // A flag: read with no value.
-    } else if (equals != std::string_view::npos) {
+    if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
+    } else if (option->kind == OptionKind::kOptionalValue) {
+      // Its value only where the next argument is one of its values.
+      if (i + 1 < args.size() && (args[i + 1] == "fixed" || args[i + 1] == "blend")) {
+        value = args[++i];
+      }
     } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
       // An option name in the value's place means the value was forgotten; a file whose name
       // starts with "--" can still be given as --output=--name or ./--name.
@@ -447,7 +509,15 @@ std::optional<ParseResult> Read(std::span<const std::string_view> args, RenderOp
 }
 
 // What the options read ask for, or what is wrong with them together.
-ParseResult Validate(const RenderOptions& options, const Seen& seen) {
+ParseResult Validate(RenderOptions options, const Seen& seen, Front front) {
+  if (seen("--list-palettes")) {
+    if (const OptionRow* other = seen.First(
+            [](const OptionRow& row) { return row.kind != OptionKind::kListPalettes; })) {
+      return UsageError{"--list-palettes and " + std::string(other->name) +
+                        " do not go together."};
+    }
+    return ListPalettes{};
+  }
   if (seen("--list")) {
     if (!options.ifs) return UsageError{"--list needs --ifs FILE."};
     if (const OptionRow* other = seen.First([](const OptionRow& row) {
@@ -458,16 +528,28 @@ ParseResult Validate(const RenderOptions& options, const Seen& seen) {
     return ListEntries{*options.ifs};
   }
   if (auto error = Contradiction(options, seen)) return *error;
-  if (options.output.empty()) return UsageError{"--output FILE is required."};
+  if (front == Front::kExplorer) {
+    // The explorer's picture fills much of a screen, and its points are its budget.
+    if (!seen("--width")) options.width = 1000;
+    if (!seen("--height")) options.height = 750;
+    if (!seen("--points")) {
+      options.points = std::min<std::uint64_t>(
+          kMaxPoints, 100 * static_cast<std::uint64_t>(options.width) *
+                          static_cast<std::uint64_t>(options.height));
+    }
+  } else if (options.output.empty()) {
+    return UsageError{"--output FILE is required."};
+  }
   if (auto error = OverTheLimits(options)) return *error;
   return options;
 }
 
 // The rows of the help: each option and its argument, then its help from the 21st column.
-std::string OptionsHelp() {
+std::string OptionsHelp(Front front) {
   constexpr std::size_t kColumn = 20;
   std::string help;
   for (const OptionRow& row : kOptions) {
+    if (front == Front::kExplorer && !row.for_explorer) continue;
     std::string term = "  " + std::string(row.name);
     if (!row.argument.empty()) term += " " + std::string(row.argument);
     help += term;
@@ -488,20 +570,33 @@ std::span<const OptionRow> OptionTable() {
   return kOptions;
 }
 
-ParseResult ParseOptions(std::span<const std::string_view> args) {
+ParseResult ParseOptions(std::span<const std::string_view> args, Front front) {
   RenderOptions options;
   Seen seen;
-  if (std::optional<ParseResult> decided = Read(args, options, seen)) return *decided;
-  return Validate(options, seen);
+  if (std::optional<ParseResult> decided = Read(args, front, options, seen)) return *decided;
+  return Validate(options, seen, front);
 }
 
-std::string HelpText() {
+std::string HelpText(Front front) {
+  if (front == Front::kExplorer) {
+    return R"(Usage: fern-explorer [FILE [NAME]] [OPTION]...
+Explore the fern, or the entry NAME of the IFS definition file FILE, in a window:
+zoom, pan, choose the style and the colours, save what is shown as a PNG that
+fern-render draws again, byte for byte.
+
+)" + OptionsHelp(front) +
+           R"(
+The options are fern-render's, with its meanings and defaults, but the picture is
+1000 x 750 and the points, 100 a pixel by default, are the budget of a drawing.
+)";
+  }
   return R"(Usage: fern-render [OPTION]... --output FILE
        fern-render --ifs FILE --list
+       fern-render --list-palettes
 Draw the fern as one press of the button draws it, or an entry of an IFS definition
 file, and write the picture to FILE as a PNG.
 
-)" + OptionsHelp() +
+)" + OptionsHelp(front) +
          R"(
 Width times height may be at most 268435456 pixels, and times K x K at most as
 many samples. The seed used is printed on standard output (on standard error when

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     }
     // The entry's name is any word.
-    std::vector<std::string> words = ShellWords(CommandLine(*options, 7, "e"));
+    std::vector<std::string> words = ShellWords(CommandLine(*options, {7, "e", ""}));
     words.push_back("--output=" + options->output);
     const std::vector<std::string_view> again(words.begin() + 1, words.end());
     RenderOptions expected = *options;

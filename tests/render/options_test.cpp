@@ -168,7 +168,7 @@ TEST(CommandLine, ReadsBackAsTheSameOptions) {
   };
   for (const auto& line : lines) {
     const RenderOptions options = std::get<RenderOptions>(Parse(line));
-    const std::string command = CommandLine(options, 42, "fern");
+    const std::string command = CommandLine(options, {42, "fern", ""});
     std::vector<std::string> words = ShellWords(command);
     ASSERT_EQ(words.front(), "fern-render") << command;
     words.insert(words.end(), {"--output", "f.png"});

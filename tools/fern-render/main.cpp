@@ -85,7 +85,7 @@ std::string OutputName(const std::string& target, const base::OutputFile& output
 std::vector<render::PngText> Texts(const RenderOptions& options, std::uint32_t seed,
                                    const ifs::Entry* entry) {
   std::vector<render::PngText> texts = {
-      {"Comment", render::CommandLine(options, seed, entry != nullptr ? entry->name : "")},
+      {"Comment", render::CommandLine(options, {seed, entry != nullptr ? std::string_view(entry->name) : "", ""})},
       {"Software", "fern-render " FERN_VERSION}};
   if (entry != nullptr) texts.push_back({"Source", entry->source});
   return texts;
