@@ -1,0 +1,96 @@
+#include "ifs/chain_group.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ifs/chain.hpp"
+#include "ifs/error.hpp"
+#include "ifs/group_steps.hpp"
+
+namespace ifs {
+namespace {
+
+bool AllFinite(const double* point, std::size_t dimensions) {
+  bool finite = true;
+  for (std::size_t k = 0; k < dimensions; ++k) finite &= std::isfinite(point[k]);
+  return finite;
+}
+
+}  // namespace
+
+ChainGroup::ChainGroup(std::shared_ptr<const ChainTables> tables,
+                       std::span<const std::uint32_t> seeds)
+    : tables_(std::move(tables)), size_(seeds.size()) {
+  if (size_ == 0 || size_ > kMaxChains) {
+    throw std::invalid_argument("a group of chains takes 1 to 8 seeds");
+  }
+  for (std::size_t c = 0; c < size_; ++c) chains_[c] = std::make_unique<State>(seeds[c]);
+  const std::size_t dimensions = Dimensions();
+  std::vector<double> unplotted(size_ * kUnplottedPoints * dimensions);
+  std::array<Output, kMaxChains> out;
+  for (std::size_t c = 0; c < size_; ++c) {
+    out[c] = {unplotted.data() + c * kUnplottedPoints * dimensions, nullptr};
+  }
+  Next(kUnplottedPoints, {out.data(), size_});
+}
+
+ChainGroup::ChainGroup(const Entry& entry, std::span<const std::uint32_t> seeds)
+    : ChainGroup(std::make_shared<const ChainTables>(entry), seeds) {}
+
+void ChainGroup::Next(std::size_t count, std::span<const Output> out) {
+  const std::size_t dimensions = Dimensions();
+  const ChainTables& tables = *tables_;
+  const bool on_x87 = X87StepsApply(tables);
+  // Each chain's outputs and maps a little apart from a multiple of 4 KiB from the others', so
+  // that their loads and stores neither share cache sets nor seem to alias.
+  constexpr std::size_t kStride = kBlock + 19;
+  std::array<std::array<std::uint32_t, kStride>, kMaxChains> outputs;
+  std::array<std::array<std::uint32_t, kStride>, kMaxChains> scratch_maps;
+  std::array<StepLane, kMaxChains> lanes;
+  // The step (counted from the chain's start) of each chain's first point that is not finite.
+  std::array<std::uint64_t, kMaxChains> diverged{};
+  for (std::size_t done = 0; done < count; done += kBlock) {
+    const std::size_t block = std::min(kBlock, count - done);
+    for (std::size_t c = 0; c < size_; ++c) {
+      State& chain = *chains_[c];
+      std::uint32_t* maps = out[c].maps ? out[c].maps + done : scratch_maps[c].data();
+      chain.generator.Fill(outputs[c].data(), block);
+      tables.Cuts().ForAll(outputs[c].data(), maps, block);
+      lanes[c] = {chain.point.data(), maps, out[c].coordinates + done * dimensions};
+    }
+    if (on_x87) {
+      StepLanesOnX87(tables, lanes.data(), size_, block);
+    } else {
+      StepLanes(tables, lanes.data(), size_, block);
+    }
+    for (std::size_t c = 0; c < size_; ++c) {
+      State& chain = *chains_[c];
+      const double* points = lanes[c].points;
+      const double* last = points + (block - 1) * dimensions;
+      // A point not finite makes every later one so (each new coordinate has a product with each
+      // old one), so the block's last point tells whether any of its points is not.
+      if (!AllFinite(last, dimensions) && diverged[c] == 0) {
+        std::size_t i = 0;
+        while (AllFinite(points + i * dimensions, dimensions)) ++i;
+        diverged[c] = chain.steps + i + 1;
+      }
+      std::copy(last, last + dimensions, chain.point.begin());
+      chain.steps += block;
+    }
+  }
+  for (std::size_t c = 0; c < size_; ++c) {
+    if (diverged[c] != 0) Diverged(diverged[c]);
+  }
+}
+
+void ChainGroup::Diverged(std::uint64_t step) const {
+  // Chain's own sentence.
+  throw Error("the points of the entry '" + tables_->Name() +
+              "' leave the finite numbers at step " + std::to_string(step) +
+              ": one of its maps expands");
+}
+
+}  // namespace ifs
