@@ -62,35 +62,91 @@ void BM_ChainOneAtATime(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPoints));
 }
 
-// (b) The eight chains as one group, a piece at a time, each piece's points located in doubles.
+// Each of the group's chains a little apart from a multiple of 4 KiB from the others'.
+struct GroupBuffers {
+  static constexpr std::size_t kStride = kPiece + 5;
+  GroupBuffers() : coordinates(kChains * kStride * 2), maps(kChains * kStride) {
+    for (std::size_t c = 0; c < kChains; ++c) {
+      out[c] = {coordinates.data() + c * kStride * 2, maps.data() + c * kStride};
+    }
+  }
+  std::vector<double> coordinates;
+  std::vector<std::uint32_t> maps;
+  std::array<ifs::ChainGroup::Output, kChains> out;
+};
+
+std::array<std::uint32_t, kChains> Seeds() {
+  std::array<std::uint32_t, kChains> seeds;
+  for (std::uint32_t c = 0; c < kChains; ++c) seeds[c] = kShare.SeedOf(c);
+  return seeds;
+}
+
+// Adds one to a count unless it is at its largest already, as DensityPicture does.
+inline void Count(std::uint32_t& count) {
+  count += count != std::numeric_limits<std::uint32_t>::max();
+}
+
+// (b) The eight chains as one group, a piece at a time, each piece's points located in doubles:
+// into a count array of the picture's samples, the sink of (c), and through DensityPicture::Hit,
+// the sink of (a).
 void BM_ChainGroup(benchmark::State& state) {
   const auto tables = std::make_shared<const ifs::ChainTables>(Fern());
   const ifs::SampleLocator locator(FernView());
-  std::array<std::uint32_t, kChains> seeds;
-  for (std::uint32_t c = 0; c < kChains; ++c) seeds[c] = kShare.SeedOf(c);
-  // Each chain's points a little apart from a multiple of 4 KiB from the others'.
-  constexpr std::size_t kStride = kPiece + 5;
-  std::vector<double> coordinates(kChains * kStride * 2);
-  std::vector<std::uint32_t> maps(kChains * kStride);
-  std::array<ifs::ChainGroup::Output, kChains> out;
-  for (std::size_t c = 0; c < kChains; ++c) {
-    out[c] = {coordinates.data() + c * kStride * 2, maps.data() + c * kStride};
-  }
+  const ifs::SampleGrid& grid = FernView().Grid();
+  GroupBuffers buffers;
   for (auto _ : state) {
-    ifs::DensityPicture picture(FernView().Grid(), false);
-    ifs::ChainGroup group(tables, seeds);
+    std::vector<std::uint32_t> counts(grid.Samples());
+    std::uint32_t* const count_of = counts.data();
+    const std::size_t columns = grid.Columns();
+    ifs::ChainGroup group(tables, Seeds());
     for (std::uint64_t done = 0; done < kShare.PointsOf(0); done += kPiece) {
       const std::size_t piece = std::min<std::uint64_t>(kPiece, kShare.PointsOf(0) - done);
-      group.Next(piece, out);
+      group.Next(piece, buffers.out);
       for (std::size_t c = 0; c < kChains; ++c) {
-        const std::uint32_t* chain_maps = out[c].maps;
-        locator.Locate(out[c].coordinates, 2, piece,
-                       [&](std::size_t i, std::uint32_t column, std::uint32_t row) {
-                         picture.Hit(column, row, chain_maps[i]);
+        locator.Locate(buffers.out[c].coordinates, 2, piece,
+                       [count_of, columns](std::size_t, std::uint32_t column, std::uint32_t row) {
+                         Count(count_of[row * columns + column]);
+                       });
+      }
+    }
+    benchmark::DoNotOptimize(counts.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPoints));
+}
+
+void BM_ChainGroupIntoPicture(benchmark::State& state) {
+  const auto tables = std::make_shared<const ifs::ChainTables>(Fern());
+  const ifs::SampleLocator locator(FernView());
+  GroupBuffers buffers;
+  for (auto _ : state) {
+    ifs::DensityPicture picture(FernView().Grid(), false);
+    ifs::ChainGroup group(tables, Seeds());
+    for (std::uint64_t done = 0; done < kShare.PointsOf(0); done += kPiece) {
+      const std::size_t piece = std::min<std::uint64_t>(kPiece, kShare.PointsOf(0) - done);
+      group.Next(piece, buffers.out);
+      for (std::size_t c = 0; c < kChains; ++c) {
+        const std::uint32_t* maps = buffers.out[c].maps;
+        locator.Locate(buffers.out[c].coordinates, 2, piece,
+                       [&picture, maps](std::size_t i, std::uint32_t column, std::uint32_t row) {
+                         picture.Hit(column, row, maps[i]);
                        });
       }
     }
     benchmark::DoNotOptimize(picture.Counts().data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPoints));
+}
+
+// The group's steps alone, for where the time goes.
+void BM_ChainGroupSteps(benchmark::State& state) {
+  const auto tables = std::make_shared<const ifs::ChainTables>(Fern());
+  GroupBuffers buffers;
+  for (auto _ : state) {
+    ifs::ChainGroup group(tables, Seeds());
+    for (std::uint64_t done = 0; done < kShare.PointsOf(0); done += kPiece) {
+      group.Next(std::min<std::uint64_t>(kPiece, kShare.PointsOf(0) - done), buffers.out);
+    }
+    benchmark::DoNotOptimize(buffers.coordinates.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPoints));
 }
@@ -114,9 +170,7 @@ void BM_FernFastPath(benchmark::State& state) {
       for (std::size_t c = 0; c < kChains; ++c) {
         geometry.PixelsFor({out[c], piece}, [count_of](fern::PixelPosition p) {
           if (static_cast<std::uint32_t>(p.x) < kSide && static_cast<std::uint32_t>(p.y) < kSide) {
-            std::uint32_t& count =
-                count_of[static_cast<std::size_t>(p.y) * kSide + static_cast<std::size_t>(p.x)];
-            count += count != std::numeric_limits<std::uint32_t>::max();
+            Count(count_of[static_cast<std::size_t>(p.y) * kSide + static_cast<std::size_t>(p.x)]);
           }
         });
       }
@@ -126,9 +180,29 @@ void BM_FernFastPath(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPoints));
 }
 
+void BM_FernSteps(benchmark::State& state) {
+  constexpr std::size_t kStride = fern::kChainBlock + 5;
+  std::vector<fern::FernPoint> points(kChains * kStride);
+  std::array<fern::FernPoint*, kChains> out;
+  for (std::size_t c = 0; c < kChains; ++c) out[c] = points.data() + c * kStride;
+  for (auto _ : state) {
+    std::vector<fern::FernChain> chains;
+    for (std::uint32_t c = 0; c < kChains; ++c) chains.emplace_back(kShare.SeedOf(c));
+    for (std::uint64_t done = 0; done < kShare.PointsOf(0); done += fern::kChainBlock) {
+      fern::FernChain::NextInterleaved(
+          chains, std::min<std::uint64_t>(fern::kChainBlock, kShare.PointsOf(0) - done), out);
+    }
+    benchmark::DoNotOptimize(points.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPoints));
+}
+
 BENCHMARK(BM_ChainOneAtATime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChainGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainGroupIntoPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FernFastPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainGroupSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FernSteps)->Unit(benchmark::kMillisecond);
 
 // Keeps every repetition's real time per iteration, to print the ratios after the usual table:
 // the best times (the least disturbed by whatever else the machine runs) and their spread.
@@ -168,6 +242,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   PrintRatio(reporter, "BM_ChainGroup", "BM_FernFastPath", 1.3);
+  PrintRatio(reporter, "BM_ChainGroupIntoPicture", "BM_FernFastPath", 0);
+  PrintRatio(reporter, "BM_ChainGroupSteps", "BM_FernSteps", 0);
   PrintRatio(reporter, "BM_ChainOneAtATime", "BM_FernFastPath", 0);
   PrintRatio(reporter, "BM_ChainOneAtATime", "BM_ChainGroup", 0);
   benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #include "ifs/cut_points.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -17,6 +18,20 @@ std::uint32_t LimitOf(long double maximum) {
   const long double scaled = std::floor(std::ldexp(maximum, 32));
   if (scaled >= kNever) return kNever;
   return static_cast<std::uint32_t>(scaled);
+}
+
+// first plus the number of the N limits that each output exceeds: with N fixed, the compiler
+// keeps the limits in registers and makes the loop a few vector compares for four outputs.
+template <std::size_t N>
+void CountAbove(std::uint32_t first, const std::uint32_t* limits, const std::uint32_t* outputs,
+                std::uint32_t* maps, std::size_t count) {
+  std::array<std::uint32_t, N> kept;
+  for (std::size_t j = 0; j < N; ++j) kept[j] = limits[j];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t map = first;
+    for (std::size_t j = 0; j < N; ++j) map += outputs[i] > kept[j];
+    maps[i] = map;
+  }
 }
 
 }  // namespace
@@ -61,11 +76,27 @@ void CutPoints::ForAll(const std::uint32_t* outputs, std::uint32_t* maps, std::s
     for (std::size_t i = 0; i < count; ++i) maps[i] = static_cast<std::uint32_t>(For(outputs[i]));
     return;
   }
-  // One pass a limit over the whole run, which the compiler makes a few vector compares.
   const auto first = static_cast<std::uint32_t>(first_);
-  for (std::size_t i = 0; i < count; ++i) maps[i] = first;
-  for (const std::uint32_t limit : limits_) {
-    for (std::size_t i = 0; i < count; ++i) maps[i] += outputs[i] > limit;
+  const std::uint32_t* const limits = limits_.data();
+  switch (limits_.size()) {
+    case 0:
+      return CountAbove<0>(first, limits, outputs, maps, count);
+    case 1:
+      return CountAbove<1>(first, limits, outputs, maps, count);
+    case 2:
+      return CountAbove<2>(first, limits, outputs, maps, count);
+    case 3:
+      return CountAbove<3>(first, limits, outputs, maps, count);
+    case 4:
+      return CountAbove<4>(first, limits, outputs, maps, count);
+    case 5:
+      return CountAbove<5>(first, limits, outputs, maps, count);
+    case 6:
+      return CountAbove<6>(first, limits, outputs, maps, count);
+    case 7:
+      return CountAbove<7>(first, limits, outputs, maps, count);
+    default:
+      return CountAbove<kCompared>(first, limits, outputs, maps, count);
   }
 }
 
