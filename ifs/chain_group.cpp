@@ -41,6 +41,7 @@ ChainGroup::ChainGroup(const Entry& entry, std::span<const std::uint32_t> seeds)
     : ChainGroup(std::make_shared<const ChainTables>(entry), seeds) {}
 
 void ChainGroup::Next(std::size_t count, std::span<const Output> out) {
+  if (out.size() < size_) throw std::invalid_argument("an output for each chain of the group");
   const std::size_t dimensions = Dimensions();
   const ChainTables& tables = *tables_;
   const bool on_x87 = X87StepsApply(tables);

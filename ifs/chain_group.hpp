@@ -28,8 +28,8 @@ class ChainGroup {
   };
 
   // One chain a seed, 1 to kMaxChains of them (std::invalid_argument otherwise), each started as
-  // Chain starts (its unplotted steps run). Throws Error as Chain's constructor would for the
-  // first chain whose points leave the finite doubles.
+  // Chain starts (its unplotted steps run); the tables are shared, never null. Throws Error as
+  // Chain's constructor would for the first chain whose points leave the finite doubles.
   ChainGroup(std::shared_ptr<const ChainTables> tables, std::span<const std::uint32_t> seeds);
   ChainGroup(const Entry& entry, std::span<const std::uint32_t> seeds);
 
@@ -37,10 +37,11 @@ class ChainGroup {
   std::size_t Dimensions() const { return tables_->Dimensions(); }
   const ChainTables& Tables() const { return *tables_; }
 
-  // Writes the next `count` points of chain c to out[c], for every c < Size(). Throws Error,
-  // after the whole piece, if some chain's points left the finite doubles in it: the one Chain
-  // would throw at that point (the same message, the same step) for the lowest such chain. The
-  // group is not to be used after that.
+  // Writes the next `count` points of chain c to out[c], for every c < Size() (out holds at least
+  // Size() outputs, std::invalid_argument otherwise). Throws Error, after the whole piece, if some
+  // chain's points left the finite doubles in it: the one Chain would throw at that point (the
+  // same message, the same step) for the lowest such chain. The group is not to be used after
+  // that.
   void Next(std::size_t count, std::span<const Output> out);
 
  private:

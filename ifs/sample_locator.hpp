@@ -71,10 +71,11 @@ class SampleLocator {
  private:
   View view_;
   bool fast_ = false;
-  double center_[2];
-  double scale_[2];
-  double offset_[2];
-  double within_;  // how far from the nearest integer t may lie: less than 1/2 by the guard band
+  double center_[2] = {};
+  double scale_[2] = {};
+  double offset_[2] = {};
+  double within_ =
+      0;  // how far from the nearest integer t may lie: less than 1/2 by the guard band
   std::uint32_t columns_, rows_;
 };
 

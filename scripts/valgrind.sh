@@ -11,8 +11,9 @@ if ! command -v valgrind >/dev/null; then
 fi
 
 # valgrind computes x87 extended precision in 64 bits, so the bit-exact orbit, the tests that
-# tell extended values from doubles and the check that the IFS chain groups' x87 steps are used
-# cannot hold under it; everything else must. The exhaustive checks of the map choice and the long
+# tell extended values from doubles (the cut points worked out by hand, where the sample locator's
+# doubles serve) and the check that the IFS chain groups' x87 steps are used cannot hold under it;
+# everything else must. The exhaustive checks of the map choice and the long
 # chain orbits are pure arithmetic over little memory, which valgrind would take many minutes over.
 # Some of fern-render's whole-program tests cannot hold under it either: its allocator aborts
 # where a failed allocation would throw; valgrind itself does not fit under the address-space
@@ -22,7 +23,7 @@ fi
 # only when the thread it picks is scheduled, so the bound on how soon a signal stops a threaded
 # render cannot hold. The sanitizer build runs them all.
 declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit:FernMapForOutput.*:FernChain.GivesThePlainOrbitToTheBitOverLongRunsInPiecesOfAnySize'
-  [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored:CutPoints.AgreeWithMapChoiceForEveryOutput:ChainGroup.*OverLongRuns:ChainGroup.StepsOnTheX87OnThisProcessor'
+  [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored:CutPoints.AgreeWithMapChoiceForEveryOutput:CutPoints.LimitsAreTheLargestOutputsAtOrBelowEachSum:ChainGroup.*OverLongRuns:ChainGroup.StepsOnTheX87OnThisProcessor:SampleLocator.*'
   [fern_render_tests]='-FernRender.RunningOutOfMemoryIsStatusOneAndLeavesNoFile:FernRender.ThreadsThatCannotBeMadeLeaveThePictureAsOneThreadDrawsIt:FernRender.FileCasesLeaveThePictureOrTheOldFileAndNothingElse:FernRender.ALongRenderShowsProgressOnATerminal:FernRender.ASignalStopsEveryThreadAndLeavesNoFile')
 # The tests under an X server or Wine and the stress tests are not unit tests: they drive whole
 # programs for a while, which valgrind would slow down fifty-fold; the first and last run under
