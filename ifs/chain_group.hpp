@@ -43,6 +43,9 @@ class ChainGroup {
   // same message, the same step) for the lowest such chain. The group is not to be used after
   // that.
   void Next(std::size_t count, std::span<const Output> out);
+  // The same with counts[c] points for chain c, as many as each takes (the chains of a share take
+  // one more or one fewer); a chain given none stays where it is.
+  void Next(std::span<const std::size_t> counts, std::span<const Output> out);
 
  private:
   static constexpr std::size_t kBlock = 512;

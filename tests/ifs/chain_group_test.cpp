@@ -176,6 +176,44 @@ TEST(ChainGroup, GivesEachChainsPointsAndMapsForEveryGroupSizeAndPieceSize) {
   }
 }
 
+// Pieces where each chain takes a number of points of its own, none at times: each chain's points
+// are still Chain's, however far the others have gone.
+TEST(ChainGroup, GivesEachChainItsOwnNumberOfPointsInAPiece) {
+  for (const Entry& entry : {Fixture("classic.ifs")[1], RandomEntry(Dimensions::k3D, 6, 8)}) {
+    SCOPED_TRACE(entry.name);
+    const std::vector<std::uint32_t> seeds = {3, 1, 4, 1, 5, 9, 2, 6};
+    ChainGroup group(entry, seeds);
+    const std::size_t d = group.Dimensions();
+    constexpr std::size_t kPieces = 12;
+    std::vector<std::vector<std::size_t>> counts(kPieces, std::vector<std::size_t>(seeds.size()));
+    std::vector<std::size_t> totals(seeds.size());
+    for (std::size_t p = 0; p < kPieces; ++p) {
+      for (std::size_t c = 0; c < seeds.size(); ++c) {
+        counts[p][c] = (p * 7 + c * 13) % 5 == 0 ? 0 : (p * 389 + c * 131) % 1100;
+        totals[c] += counts[p][c];
+      }
+    }
+    GroupPoints points;
+    for (std::size_t c = 0; c < seeds.size(); ++c) {
+      points.coordinates.emplace_back(totals[c] * d);
+      points.maps.emplace_back(totals[c]);
+    }
+    std::vector<std::size_t> done(seeds.size());
+    for (std::size_t p = 0; p < kPieces; ++p) {
+      std::vector<ChainGroup::Output> out;
+      for (std::size_t c = 0; c < seeds.size(); ++c) {
+        out.push_back(
+            {points.coordinates[c].data() + done[c] * d, points.maps[c].data() + done[c]});
+        done[c] += counts[p][c];
+      }
+      group.Next(counts[p], out);
+    }
+    for (std::size_t c = 0; c < seeds.size(); ++c) {
+      EXPECT_EQ(FirstDifference(entry, seeds[c], points, c, totals[c]), totals[c]) << "chain " << c;
+    }
+  }
+}
+
 // The ends of the seeds, and no points at all, which leaves the chains where they were.
 TEST(ChainGroup, GivesThePointsForTheExtremeSeedsAndEmptyPieces) {
   const Entry fern = Fixture("classic.ifs").front();
@@ -279,6 +317,26 @@ TEST(ChainGroup, ThrowsChainsErrorForTheFirstChainToDivergeInAPiece) {
     }
     EXPECT_EQ(pieces, piece_of_first);
     EXPECT_EQ(thrown, expected);
+  }
+}
+
+// A chain given no points in a piece is not stepped: it leaves the doubles only when it takes the
+// step where Chain does.
+TEST(ChainGroup, ThrowsOnlyForAChainThatTakesTheStepWhereItDiverges) {
+  const Entry entry = Parse("expands { 0.5 0 0 0.5 0.1 0.2 0.7  16 0 0 16 1 1 0.3 }");
+  const std::uint64_t step = DivergingStep(entry, 100, 200'000);
+  ASSERT_GT(step, kUnplottedPoints);
+  const std::size_t before = step - kUnplottedPoints - 1;  // the points before that step
+  ChainGroup group(entry, std::vector<std::uint32_t>{100, 100});
+  std::vector<double> first(2 * before + 2), second(2 * before + 2);
+  const std::vector<ChainGroup::Output> out = {{first.data(), nullptr}, {second.data(), nullptr}};
+  EXPECT_NO_THROW(group.Next(std::vector<std::size_t>{before, 0}, out));
+  EXPECT_NO_THROW(group.Next(std::vector<std::size_t>{0, before}, out));
+  try {
+    group.Next(std::vector<std::size_t>{0, 1}, out);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.what(), ChainError(entry, 100, 200'000));
   }
 }
 
