@@ -2,7 +2,8 @@
 // fast path: Chain a point at a time with View::Locate, a ChainGroup of eight chains with the
 // SampleLocator, and the fern's FernChain::NextInterleaved over eight chains with
 // DrawingGeometry::PixelsFor into a count array of the same size. Prints the ratios of their
-// times per point after the usual table.
+// times per point after the usual table:
+//   build/bin/ifs_chain_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 

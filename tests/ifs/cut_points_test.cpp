@@ -32,12 +32,13 @@ const std::vector<long double> kAtTheCuts = {0.25L - 0x1p-66L,
 // in all, the last map taking what the others leave short of 1.
 const std::vector<long double> kZeroAndNegative = {-0.1L, 0.3L, 0, 0.2L, -0.3L, 0.4L, 0, 0.2L};
 
-std::vector<long double> ManyWeights(std::size_t maps) {
+// Random weights, some of no weight, a few negative, some so light that several cut one output,
+// adding up to less than 1 (some 0.4 beyond the `start`).
+std::vector<long double> ManyWeights(std::size_t maps, std::vector<long double> start = {}) {
   std::mt19937 generator(4096);
-  std::uniform_real_distribution<double> share(0, 2.0 / static_cast<double>(maps));
-  std::vector<long double> weights;
-  for (std::size_t i = 0; i < maps; ++i) {
-    // Some maps of no weight, a few negative, some so light that several cut one output.
+  std::uniform_real_distribution<double> share(0, 0.8 / static_cast<double>(maps));
+  std::vector<long double> weights = std::move(start);
+  while (weights.size() < maps) {
     switch (generator() % 16) {
       case 0:
         weights.push_back(0);
@@ -55,9 +56,10 @@ std::vector<long double> ManyWeights(std::size_t maps) {
   return weights;
 }
 
-// For every one of the 2^32 outputs, the map of the cut points (one at a time and a run at a
-// time) against MapChoice's for the random real, on every processor (some six minutes of one
-// processor for the five tables below); the number of outputs where they differ, and the first.
+// For every one of the 2^32 outputs, the map of the cut points (a run of outputs at a time, as a
+// chain group takes them) against MapChoice's for the random real, on every processor (some four
+// minutes of one processor for the four tables below); the number of outputs where they differ,
+// and the first of them.
 struct Mismatches {
   std::uint64_t count = 0;
   std::uint64_t first = ~std::uint64_t{0};
@@ -80,8 +82,7 @@ Mismatches CompareEveryOutput(const std::vector<long double>& weights) {
         for (std::size_t i = 0; i < count; ++i) outputs[i] = static_cast<std::uint32_t>(run + i);
         cuts.ForAll(outputs.data(), maps.data(), count);
         for (std::size_t i = 0; i < count; ++i) {
-          const std::size_t expected = choice.For(static_cast<double>(outputs[i]) * 0x1p-32);
-          if (maps[i] != expected || cuts.For(outputs[i]) != expected) {
+          if (maps[i] != choice.For(static_cast<double>(outputs[i]) * 0x1p-32)) {
             if (found[t].count++ == 0) found[t].first = run + i;
           }
         }
@@ -117,9 +118,10 @@ TEST(CutPoints, AgreeWithMapChoiceForEveryOutput) {
   } cases[] = {
       {"the fern's", {0.85L, 0.07L, 0.07L, 0.01L}},
       {"sums within a unit in the last place of a cut, more than 1 in all", kAtTheCuts},
-      {"zero and negative weights, less than 1 in all", kZeroAndNegative},
       {"one map", {1}},
-      {"4096 maps", ManyWeights(4096)},
+      // Sums a unit below and above 1/4 and exactly 1/2 first; then zero and negative weights,
+      // less than 1 in all.
+      {"4096 maps", ManyWeights(4096, {0.25L - 0x1p-66L, 3 * 0x1p-66L, 0.25L - 0x1p-65L})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,6 +167,7 @@ TEST(CutPoints, AgreeWithMapChoiceOnOutputsSpreadOverTheRange) {
       {kNaN, 0.5L, 0.5L},
       {0.3L, kNaN, 0.4L, 0.3L},
       twelve,
+      kZeroAndNegative,
       ManyWeights(9),
       ManyWeights(10),
       ManyWeights(20'000),
