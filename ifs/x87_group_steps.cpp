@@ -212,8 +212,9 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // Orbits of a 2D and a 3D system under both paths, eight lanes each. The coefficients are
-// extended values no double holds, so that the split pairs must add exactly; an emulator that
-// computes the x87's extended arithmetic in doubles (valgrind's) fails this.
+// extended values no double holds, so that the split pairs must add exactly at 64-bit precision:
+// an emulator that computes the x87's arithmetic otherwise (valgrind's, in doubles) is used only
+// where it still gives both paths the same points.
 bool StepsWorkHere() {
   for (const Dimensions dimensions : {Dimensions::k2D, Dimensions::k3D}) {
     Entry entry{"check", dimensions, {}, 1, ""};
