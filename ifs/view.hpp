@@ -60,6 +60,9 @@ class View {
 
   const SampleGrid& Grid() const { return grid_; }
   long double Scale() const { return scale_; }  // samples per IFS unit
+  // The IFS point at the middle of the picture, which Locate subtracts before scaling.
+  long double CenterX() const { return center_x_; }
+  long double CenterY() const { return center_y_; }
 
  private:
   View(const Region& region, const SampleGrid& grid, long double scale);
