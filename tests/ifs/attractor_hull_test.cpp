@@ -118,8 +118,11 @@ TEST(AttractorHull, FixtureEntriesHoldTheirChainsAndTheirImages) {
     // Closely, the hull is what the maps take it to: in every direction u the images of its
     // corners reach as far as the corners. The attractor's hull is the one such set, and one
     // that is moved by e in some direction is at most e / (1 - s) from it, s < 0.9 here.
-    std::erase_if(entry.maps,
-                  [&](const AffineMap& m) { return !chosen.marks[&m - &entry.maps[0]]; });
+    std::vector<AffineMap> kept;
+    for (std::size_t i = 0; i < entry.maps.size(); ++i) {
+      if (chosen.marks[i]) kept.push_back(entry.maps[i]);
+    }
+    entry.maps = kept;
     const bool three_d = entry.dimensions == Dimensions::k3D;
     const int directions = three_d ? 4000 : 3600;
     long double moved = 0;
@@ -177,6 +180,8 @@ TEST(AttractorHull, KnownPlaneAttractorsExactly) {
       y_min = std::min<double>(y_min, p.y), y_max = std::max<double>(y_max, p.y);
     }
     EXPECT_EQ(ShownExtent(*hull), (Region{x_min, y_min, x_max, y_max}));
+    // A turn is for 3D entries alone.
+    EXPECT_EQ(ShownExtent(*hull, Projection(90, 45, 0, 2.0)), ShownExtent(*hull));
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <random>
 
 #include "ifs/error.hpp"
 
@@ -72,14 +74,44 @@ TEST(Projection, PerspectiveScalesAndDrops) {
   EXPECT_TRUE(Turn(0, 0, 0).Show(0, 0, 1e300L, shown));
 }
 
-TEST(Projection, RoundsWhatItShows) {
-  const Projection p(0, 0, 0, 3.0);
-  Projection::Extended e;
-  ASSERT_TRUE(p.ShowExtended(1, 0, 2, e));  // x' = 3 exactly; 1 / 3 from z = 0.5 below
-  Point shown;
-  ASSERT_TRUE(p.Show(1, 1, 0.5L, shown));
-  EXPECT_EQ(shown.x, static_cast<double>(3.0L / 2.5L));
-  EXPECT_NE(static_cast<long double>(shown.x), 3.0L / 2.5L);
+TEST(Projection, ShowsInTheOrderWrittenDown) {
+  // Angles below 45 degrees, whose sines and cosines are taken as they are.
+  const long double to_radians = std::numbers::pi_v<long double> / 180.0L;
+  const long double sx = std::sin(10 * to_radians), cx = std::cos(10 * to_radians);
+  const long double sy = std::sin(20 * to_radians), cy = std::cos(20 * to_radians);
+  const long double sz = std::sin(30 * to_radians), cz = std::cos(30 * to_radians);
+  const long double rx[3][3] = {{1, 0, 0}, {0, cx, -sx}, {0, sx, cx}};
+  const long double ry[3][3] = {{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}};
+  const long double rz[3][3] = {{cz, -sz, 0}, {sz, cz, 0}, {0, 0, 1}};
+  long double yx[3][3], m[3][3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      yx[i][j] = ry[i][0] * rx[0][j] + ry[i][1] * rx[1][j] + ry[i][2] * rx[2][j];
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      m[i][j] = rz[i][0] * yx[0][j] + rz[i][1] * yx[1][j] + rz[i][2] * yx[2][j];
+    }
+  }
+  const Projection projection(10, 20, 30, 5.0);
+  std::mt19937 generator(9);
+  std::uniform_real_distribution<double> coordinate(-2, 2);
+  bool differs = false;
+  for (int i = 0; i < 200; ++i) {
+    const double x = coordinate(generator), y = coordinate(generator), z = coordinate(generator);
+    const long double tx = m[0][0] * x + m[0][1] * y + m[0][2] * z;
+    const long double ty = m[1][0] * x + m[1][1] * y + m[1][2] * z;
+    const long double tz = m[2][0] * x + m[2][1] * y + m[2][2] * z;
+    const long double k = 5 / (5 - tz);
+    Point shown;
+    ASSERT_TRUE(projection.Show(x, y, z, shown));
+    EXPECT_EQ(shown, (Point{static_cast<double>(tx * k), static_cast<double>(ty * k)}));
+    // The same in doubles throughout would not always give the same point.
+    const double dk = 5 / (5 - static_cast<double>(tz));
+    differs |= shown.x != static_cast<double>(tx) * dk;
+  }
+  EXPECT_TRUE(differs) << "the points do not tell extended arithmetic from double";
 }
 
 TEST(Projection, RefusesWhatCannotBeShown) {
