@@ -21,10 +21,10 @@
 #include "fern/engine/two_thread_chain.hpp"
 #include "fern/memory_canvas.hpp"
 #include "fern/press.hpp"
+#include "harness/process.hpp"
 #include "render/drawing.hpp"
 #include "render/fern_group.hpp"
 #include "render/threads.hpp"
-#include "harness/process.hpp"
 
 namespace {
 

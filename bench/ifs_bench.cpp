@@ -47,7 +47,7 @@ void Shade(const ifs::Shader& shader) {
 }
 
 auto MakePoints = [](const ifs::View& view) { return ifs::PointsPicture(view); };
-auto MakeDensity = [](const ifs::View& view) { return ifs::DensityPicture(view, false); };
+auto MakeDensity = [](const ifs::View& view) { return ifs::DensityPicture(view); };
 
 void BM_PointsCounts(benchmark::State& state) {
   for (auto _ : state) {

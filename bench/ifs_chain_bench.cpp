@@ -1,6 +1,6 @@
 // The chains of a definition file's fern into density counts, one thread, against the fern's own
 // fast path: Chain a point at a time with View::Locate, a ChainGroup of eight chains with the
-// SampleLocator, and the fern's FernChain::NextInterleaved over eight chains with
+// SampleLocator, and the fern's AdvanceInterleaved over eight chains with
 // DrawingGeometry::PixelsFor into a count array of the same size. Prints the ratios of their
 // times per point after the usual table:
 //   build/bin/ifs_chain_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "base/chain_share.hpp"
+#include "fern/drawing_geometry.hpp"
+#include "fern/engine/fast_chains.hpp"
 #include "fern/fern_chain.hpp"
-#include "fern/fern_drawing.hpp"
 #include "ifs/catalogue.hpp"
 #include "ifs/chain_group.hpp"
 #include "ifs/definition_file.hpp"
@@ -56,7 +57,7 @@ const base::ChainShare kShare{kSeed, kPoints, kChains};
 // (a) The chains one at a time, each point located in extended arithmetic as it comes.
 void BM_ChainOneAtATime(benchmark::State& state) {
   for (auto _ : state) {
-    ifs::DensityPicture picture(FernView(), false);
+    ifs::DensityPicture picture(FernView());
     ifs::PlotChains(Fern(), kShare, picture);
     benchmark::DoNotOptimize(picture.Counts().data());
   }
@@ -120,7 +121,7 @@ void BM_ChainGroupIntoPicture(benchmark::State& state) {
   const ifs::SampleLocator locator(FernView());
   GroupBuffers buffers;
   for (auto _ : state) {
-    ifs::DensityPicture picture(FernView().Grid(), false);
+    ifs::DensityPicture picture(FernView().Grid());
     ifs::ChainGroup group(tables, Seeds());
     for (std::uint64_t done = 0; done < kShare.PointsOf(0); done += kPiece) {
       const std::size_t piece = std::min<std::uint64_t>(kPiece, kShare.PointsOf(0) - done);
@@ -167,7 +168,7 @@ void BM_FernFastPath(benchmark::State& state) {
     for (std::uint64_t done = 0; done < kShare.PointsOf(0); done += fern::kChainBlock) {
       const std::size_t piece =
           std::min<std::uint64_t>(fern::kChainBlock, kShare.PointsOf(0) - done);
-      fern::FernChain::NextInterleaved(chains, piece, out);
+      fern::AdvanceInterleaved(chains, piece, out);
       for (std::size_t c = 0; c < kChains; ++c) {
         geometry.PixelsFor({out[c], piece}, [count_of](fern::PixelPosition p) {
           if (static_cast<std::uint32_t>(p.x) < kSide && static_cast<std::uint32_t>(p.y) < kSide) {
@@ -190,7 +191,7 @@ void BM_FernSteps(benchmark::State& state) {
     std::vector<fern::FernChain> chains;
     for (std::uint32_t c = 0; c < kChains; ++c) chains.emplace_back(kShare.SeedOf(c));
     for (std::uint64_t done = 0; done < kShare.PointsOf(0); done += fern::kChainBlock) {
-      fern::FernChain::NextInterleaved(
+      fern::AdvanceInterleaved(
           chains, std::min<std::uint64_t>(fern::kChainBlock, kShare.PointsOf(0) - done), out);
     }
     benchmark::DoNotOptimize(points.data());

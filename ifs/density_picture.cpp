@@ -9,22 +9,24 @@
 
 namespace ifs {
 
-DensityPicture::DensityPicture(const View& view, bool color_by_map)
-    : DensityPicture(view.Grid(), color_by_map) {
+DensityPicture::DensityPicture(const View& view, std::vector<Rgb> key_colors)
+    : DensityPicture(view.Grid(), std::move(key_colors)) {
   view_ = view;
 }
 
-DensityPicture::DensityPicture(const SampleGrid& grid, bool color_by_map) : grid_(grid) {
-  if (color_by_map && grid.Pixels() > kMaxColorPixels) {
+DensityPicture::DensityPicture(const SampleGrid& grid, std::vector<Rgb> key_colors)
+    : grid_(grid), key_colors_(std::move(key_colors)) {
+  const bool colored = !key_colors_.empty();
+  if (colored && grid.Pixels() > kMaxColorPixels) {
     throw Error("a picture coloured by map is limited to " + std::to_string(kMaxColorPixels) +
                 " pixels");
   }
   counts_.assign(grid.Samples(), 0);
-  if (color_by_map) colors_.assign(grid.Pixels(), ColorSum{});
+  if (colored) colors_.assign(grid.Pixels(), ColorSum{});
 }
 
 DensityPicture DensityPicture::Blank() const {
-  DensityPicture blank(grid_, ColoredByMap());
+  DensityPicture blank(grid_, key_colors_);
   blank.view_ = view_;
   return blank;
 }
@@ -37,16 +39,6 @@ void DensityPicture::Add(const DensityPicture& part) {
   for (std::size_t i = 0; i < colors_.size(); ++i) {
     ColorSum& sum = colors_[i];
     const ColorSum& more = part.colors_[i];
-    if (more.hits == 0 || sum.hits == kColorHits) continue;
-    if (sum.hits + more.hits > kColorHits) {
-      // Only part of the hits fit: their mean colour stands for them.
-      const std::uint64_t taken = kColorHits - sum.hits;
-      sum.r += static_cast<std::uint32_t>(std::uint64_t{more.r} * taken / more.hits);
-      sum.g += static_cast<std::uint32_t>(std::uint64_t{more.g} * taken / more.hits);
-      sum.b += static_cast<std::uint32_t>(std::uint64_t{more.b} * taken / more.hits);
-      sum.hits = kColorHits;
-      continue;
-    }
     sum.hits += more.hits, sum.r += more.r, sum.g += more.g, sum.b += more.b;
   }
 }

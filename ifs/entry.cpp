@@ -23,4 +23,20 @@ AffineMap MapList::operator[](std::size_t index) const {
   return map;
 }
 
+void MapList::push_back(const AffineMap& map) {
+  if (dimensions_ == Dimensions::k2D) {
+    const long double n[] = {map.linear[0][0], map.linear[0][1],   map.linear[1][0],
+                             map.linear[1][1], map.translation[0], map.translation[1],
+                             map.weight};
+    return Append(n);
+  }
+  long double n[13];
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) n[row * 3 + column] = map.linear[row][column];
+    n[9 + row] = map.translation[row];
+  }
+  n[12] = map.weight;
+  Append(n);
+}
+
 }  // namespace ifs

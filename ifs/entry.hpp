@@ -61,6 +61,8 @@ class MapList {
   void Append(std::span<const long double> numbers) {
     numbers_.insert(numbers_.end(), numbers.begin(), numbers.end());
   }
+  // Adds `map` as its numbers, as the file would give them.
+  void push_back(const AffineMap& map);
 
   std::size_t size() const { return numbers_.size() / NumbersPerMap(dimensions_); }
   bool empty() const { return numbers_.empty(); }

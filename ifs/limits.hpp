@@ -17,5 +17,7 @@ inline constexpr std::uint64_t kMaxSamples = 1ull << 28;      // samples of one 
 inline constexpr std::uint64_t kMaxColorPixels = 1ull << 26;  // pixels of a colour-by-map picture
 inline constexpr double kMinGamma = 0.1;
 inline constexpr double kMaxGamma = 10.0;
+inline constexpr double kMinExposure = 0.01;
+inline constexpr double kMaxExposure = 100.0;
 
 }  // namespace ifs

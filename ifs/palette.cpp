@@ -13,4 +13,10 @@ std::span<const Rgb> Palette() {
   return kPalette;
 }
 
+std::vector<Rgb> MapColors(std::size_t maps) {
+  std::vector<Rgb> colors;
+  for (std::size_t map = 0; map < maps; ++map) colors.push_back(MapColor(map));
+  return colors;
+}
+
 }  // namespace ifs

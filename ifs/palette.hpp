@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "ifs/rgb.hpp"
 
@@ -14,5 +15,8 @@ std::span<const Rgb> Palette();
 inline Rgb MapColor(std::size_t map) {
   return Palette()[map % Palette().size()];
 }
+
+// The colours of `maps` maps, in map order: the colour of each key of a picture coloured by map.
+std::vector<Rgb> MapColors(std::size_t maps);
 
 }  // namespace ifs

@@ -24,13 +24,16 @@ class PointsPicture {
   // The same, for sinks on several threads drawing into one picture at once.
   void PlotShared(Point p) {
     std::uint32_t column, row;
-    if (view_.Locate(p, column, row)) {
-      // Read first: a sample lit already is then read by every thread and written by none.
-      std::atomic_ref lit(lit_[view_.Grid().SampleIndex(column, row)]);
-      if (lit.load(std::memory_order_relaxed) == 0) lit.store(1, std::memory_order_relaxed);
-    }
+    if (view_.Locate(p, column, row)) LightShared(column, row);
+  }
+  // The sample (column, row) visited, by one of several threads.
+  void LightShared(std::uint32_t column, std::uint32_t row) {
+    // Read first: a sample lit already is then read by every thread and written by none.
+    std::atomic_ref lit(lit_[view_.Grid().SampleIndex(column, row)]);
+    if (lit.load(std::memory_order_relaxed) == 0) lit.store(1, std::memory_order_relaxed);
   }
 
+  const View& GetView() const { return view_; }
   const SampleGrid& Grid() const { return view_.Grid(); }
   std::span<const std::uint8_t> Lit() const { return lit_; }
 

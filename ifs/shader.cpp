@@ -16,11 +16,6 @@ int CheckedDepth(int depth) {
   return depth;
 }
 
-template <class Count>
-std::uint32_t Largest(std::span<const Count> samples) {
-  return samples.empty() ? 0 : *std::ranges::max_element(samples);
-}
-
 }  // namespace
 
 Shader::Shader(const DensityPicture& picture, const Shading& shading)
@@ -28,16 +23,16 @@ Shader::Shader(const DensityPicture& picture, const Shading& shading)
       shading_(shading),
       samples_(picture.Counts()),
       colors_(picture.Colors()),
-      brightness_(Largest(picture.Counts()), shading.gamma) {
+      points_(false),
+      brightness_(std::in_place, picture.Counts(), shading.gamma, shading.exposure) {
   CheckedDepth(shading.depth);
 }
 
 Shader::Shader(const PointsPicture& picture, const Shading& shading)
-    : grid_(picture.Grid()),
-      shading_(shading),
-      samples_(picture.Lit()),
-      brightness_(Largest(picture.Lit()), shading.gamma) {
+    : grid_(picture.Grid()), shading_(shading), samples_(picture.Lit()), points_(true) {
   CheckedDepth(shading.depth);
+  // The same checks as a density picture's, so that no shading is taken that one would refuse.
+  Brightness(std::span<const std::uint32_t>{}, shading.gamma, shading.exposure);
 }
 
 void Shader::Row(std::uint32_t y, std::span<std::uint8_t> out) const {
@@ -76,17 +71,22 @@ void Shader::ShadeRow(std::span<const Count> samples, std::uint32_t y, std::uint
     double sum = 0;
     for (std::uint32_t row = y * k; row < (y + 1) * k; ++row) {
       for (std::uint32_t column = x * k; column < (x + 1) * k; ++column) {
-        sum += brightness_(samples[grid_.SampleIndex(column, row)]);
+        sum += SampleBrightness(samples[grid_.SampleIndex(column, row)]);
       }
     }
     const double brightness = sum / per_pixel;
-    double color[3] = {257.0 * fg.r, 257.0 * fg.g, 257.0 * fg.b};
+    Rgb chosen = fg;
+    if (shading_.palette) {
+      chosen = (*shading_.palette)[static_cast<std::size_t>(std::nearbyint(255 * brightness))];
+    }
+    double color[3] = {257.0 * chosen.r, 257.0 * chosen.g, 257.0 * chosen.b};
     if (!colors_.empty()) {
       const ColorSum& hits = colors_[std::size_t{y} * Width() + x];
       if (hits.hits > 0) {
-        color[0] = 257.0 * hits.r / hits.hits;
-        color[1] = 257.0 * hits.g / hits.hits;
-        color[2] = 257.0 * hits.b / hits.hits;
+        const auto n = static_cast<double>(hits.hits);
+        color[0] = 257.0 * static_cast<double>(hits.r) / n;
+        color[1] = 257.0 * static_cast<double>(hits.g) / n;
+        color[2] = 257.0 * static_cast<double>(hits.b) / n;
       }
     }
     if (shading_.transparent) {

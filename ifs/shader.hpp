@@ -1,11 +1,15 @@
 #pragma once
 // The pixels of a picture, a row at a time, so that a writer can pull them in bounded pieces.
-// Each sample is shaded by its brightness in the colour over the background, and a pixel is the
-// mean of its samples: value = background + (colour - background) * mean brightness, in 16 bits
-// rounded half to even; an 8-bit value is the 16-bit one divided by 257, rounded.
+// A pixel's brightness b is the mean of its samples' (a visited sample of a points picture is 1,
+// a density sample's is Brightness's); its colour is the mean colour of its hits where the
+// picture is coloured by them, else the palette's entry at round(255 b) where there is a palette,
+// else the one colour; value = background + (colour - background) * b, in 16 bits rounded half
+// to even; an 8-bit value is the 16-bit one divided by 257, rounded.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 
@@ -19,16 +23,17 @@ namespace ifs {
 struct Shading {
   Rgb color{0, 255, 150};
   Rgb background{0, 0, 0};
-  bool transparent = false;  // RGBA: the colour, with alpha the mean brightness
+  bool transparent = false;  // RGBA: the colour, with alpha the brightness
   int depth = 8;             // bits a channel: 8 or 16
   double gamma = 2.2;        // of the density; a visited sample of a points picture is 1
+  double exposure = 1;       // of the density
+  std::optional<std::array<Rgb, 256>> palette;  // a density picture's colours by brightness
 };
 
 // Reads the picture it was made from, which must outlive it.
 class Shader {
  public:
-  // A density picture coloured by map takes each pixel's mean colour of its hits for the
-  // colour (the colour when it has none). Throws Error for a depth or gamma out of range.
+  // Throws Error for a depth, gamma or exposure out of range.
   Shader(const DensityPicture& picture, const Shading& shading);
   Shader(const PointsPicture& picture, const Shading& shading);
 
@@ -50,13 +55,17 @@ class Shader {
   template <class Count>
   void ShadeRow(std::span<const Count> samples, std::uint32_t y, std::uint32_t first,
                 std::uint32_t count, std::uint8_t* out) const;
+  double SampleBrightness(std::uint32_t count) const {
+    return points_ ? (count != 0 ? 1.0 : 0.0) : (*brightness_)(count);
+  }
   void Put(std::uint8_t*& out, double value16) const;
 
   SampleGrid grid_;
   Shading shading_;
   std::variant<std::span<const std::uint32_t>, std::span<const std::uint8_t>> samples_;
   std::span<const ColorSum> colors_;
-  Brightness brightness_;
+  bool points_;
+  std::optional<Brightness> brightness_;  // for a density picture
 };
 
 }  // namespace ifs

@@ -217,7 +217,7 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
 // where it still gives both paths the same points.
 bool StepsWorkHere() {
   for (const Dimensions dimensions : {Dimensions::k2D, Dimensions::k3D}) {
-    Entry entry{"check", dimensions, {}, 1, ""};
+    Entry entry{"check", dimensions, MapList(dimensions), 1, ""};
     for (int m = 0; m < 3; ++m) {
       AffineMap map{};
       for (int k = 0; k < 3; ++k) {

@@ -24,6 +24,13 @@ std::string CommandLine(const RenderOptions& options, const PictureIdentity& ide
   for (const OptionRow& row : OptionTable()) {
     if (row.write != nullptr) line += row.write(options, identity);
   }
+  // The palette's name beside its number, where a shell reading the line skips it.
+  if (options.style == Style::kDensity && options.palette && !identity.palette_name.empty()) {
+    line += "  # palette ";
+    line += identity.palette;
+    line += ": ";
+    line += identity.palette_name;
+  }
   return line;
 }
 

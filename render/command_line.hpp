@@ -1,7 +1,8 @@
 #pragma once
 // The options of a render written back as a command line that draws the same picture again: every
 // option that shapes the picture, in one order, each value in one form, the entry named even where
-// the file has only one, and arguments quoted for a POSIX shell where they need it.
+// the file has only one, and arguments quoted for a POSIX shell where they need it. A palette is
+// named by its number, and its name follows at the end of the line as a shell's comment.
 
 #include <cstdint>
 #include <string>

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -12,99 +11,33 @@
 
 #include "fern/drawing_geometry.hpp"
 #include "fern/engine/two_thread_chain.hpp"
+#include "fern/map_table.hpp"
 #include "fern/press.hpp"
-#include "ifs/chain.hpp"
+#include "ifs/attractor_hull.hpp"
+#include "ifs/chain_tables.hpp"
+#include "ifs/hull_extent.hpp"
+#include "ifs/palette.hpp"
 #include "ifs/sample_grid.hpp"
+#include "ifs/sample_locator.hpp"
 #include "render/chain_pool.hpp"
+#include "render/density_counting.hpp"
+#include "render/entry_group.hpp"
 #include "render/fern_group.hpp"
 #include "render/fern_samples.hpp"
+#include "render/map_keys.hpp"
 #include "render/point_chain_group.hpp"
-#include "render/threads.hpp"
+#include "render/round.hpp"
 
 namespace render {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The points of every thread of a round, for the progress report, and whether the drawing is
-// still wanted.
-class RoundTally {
- public:
-  RoundTally(std::uint64_t before, const std::atomic<bool>& cancelled, const ProgressReport& report)
-      : before_(before), cancelled_(cancelled), report_(report) {}
-
-  void Add(std::uint64_t points) { drawn_.fetch_add(points, std::memory_order_relaxed); }
-  bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
-  // On the calling thread only, at most every few milliseconds.
-  void Report() {
-    if (!report_) return;
-    const Clock::time_point now = Clock::now();
-    if (now - last_ < std::chrono::milliseconds(20)) return;
-    last_ = now;
-    report_(before_ + drawn_.load(std::memory_order_relaxed));
-  }
-
- private:
-  std::uint64_t before_;
-  std::atomic<std::uint64_t> drawn_{0};
-  const std::atomic<bool>& cancelled_;
-  const ProgressReport& report_;
-  Clock::time_point last_{};
-};
-
-// One thread's part of the tally, as the drawing loops take it: points drawn so far by the
-// loop in, whether to go on out.
-class ThreadTally {
- public:
-  ThreadTally(RoundTally& round, bool calling_thread)
-      : round_(round), calling_thread_(calling_thread) {}
-  ~ThreadTally() { round_.Add(unsent_); }
-  ThreadTally(const ThreadTally&) = delete;
-  ThreadTally& operator=(const ThreadTally&) = delete;
-
-  bool operator()(std::uint64_t drawn) {
-    unsent_ += drawn - told_;
-    told_ = drawn;
-    // Added in lumps, so that the threads' additions do not keep the count moving between the
-    // processors' caches.
-    if (unsent_ >= kPointsPerAdd) {
-      round_.Add(unsent_);
-      unsent_ = 0;
-    }
-    if (calling_thread_) round_.Report();
-    return !round_.Cancelled();
-  }
-
- private:
-  static constexpr std::uint64_t kPointsPerAdd = std::uint64_t{1} << 16;
-  RoundTally& round_;
-  bool calling_thread_;
-  std::uint64_t told_ = 0;
-  std::uint64_t unsent_ = 0;
-};
-
-// Runs work(tally) on the plan's threads for a round; returns whether the round was not
-// cancelled.
-bool RunRound(std::uint32_t threads, RoundTally& round,
-              const std::function<bool(ThreadTally&)>& work) {
-  std::atomic<bool> stopped{false};
-  RunOnThreads(
-      threads,
-      [&](std::uint32_t t) {
-        ThreadTally tally(round, t == 0);
-        if (!work(tally)) stopped.store(true, std::memory_order_relaxed);
-      },
-      [&] { round.Report(); });
-  return !stopped.load() && !round.Cancelled();
-}
 
 // The fern's chains on the engine's fast path, each point's pixel to a sink of the thread's: a
 // lone chain on two threads where there are more than one, else groups of chains shared out
 // among the threads.
 class FernChains {
  public:
-  FernChains(const Plan& plan)
+  explicit FernChains(const Plan& plan)
       : geometry_(fern::DrawingGeometry::For(static_cast<std::int32_t>(plan.width),
                                              static_cast<std::int32_t>(plan.height))),
         threads_(plan.threads) {
@@ -114,8 +47,6 @@ class FernChains {
       pool_.emplace(FernChainGroup::Context{}, plan.chains, plan.threads);
     }
   }
-
-  const fern::DrawingGeometry& Geometry() const { return geometry_; }
 
   // Draws the round from `drawn` to `target` points in all; with_sink(draw) calls draw(sink) with
   // the sink of the calling thread.
@@ -150,17 +81,28 @@ class FernChains {
   std::optional<ChainPool<FernChainGroup>> pool_;
 };
 
-// What makes an entry's chain from its seed.
-struct EntryChains {
-  const ifs::Entry* entry;
-  ifs::Chain operator()(std::uint32_t seed) const { return ifs::Chain(*entry, seed); }
+// The fern's plain chain, its points with the keys of their colours.
+class KeyedFernChain {
+ public:
+  KeyedFernChain(std::uint32_t seed, const MapKeys& keys) : chain_(seed), keys_(keys) {}
+  template <class Sink>
+  void Plot(std::uint64_t points, Sink& sink) {
+    auto keyed = [&](fern::FernPoint p, std::size_t map) {
+      sink(p, keys_.Next(static_cast<std::uint32_t>(map)));
+    };
+    chain_.Plot(points, keyed);
+  }
+
+ private:
+  FernPointChain chain_;
+  MapKeys::Chain keys_;
 };
-// What makes the fern's plain chain, whose points come with their maps.
 struct FernPointChains {
-  FernPointChain operator()(std::uint32_t seed) const { return FernPointChain(seed); }
+  const MapKeys* keys;
+  KeyedFernChain operator()(std::uint32_t seed) const { return KeyedFernChain(seed, *keys); }
 };
 
-// Chains whose points come with their maps, one group a chain, shared out among the threads.
+// Chains whose points come with their keys, one group a chain, shared out among the threads.
 template <class Chains>
 class PointChains {
  public:
@@ -187,89 +129,45 @@ class PointChains {
   ChainFailures failures_;
 };
 
-// Hits counted in a density picture: plainly where one thread draws, atomically where several
-// do.
-template <bool kShared>
-class DensitySink {
+// An entry's chains in groups stepped together, shared out among the threads, each point as
+// shown to a sink of the thread's.
+class EntryChains {
  public:
-  explicit DensitySink(ifs::DensityPicture& picture) : picture_(picture) {}
-  void operator()(ifs::Point p, std::size_t map) const {
-    if constexpr (kShared) {
-      picture_.PlotShared(p, map);
-    } else {
-      picture_(p, map);
-    }
-  }
-  void Hit(std::uint32_t column, std::uint32_t row, std::size_t map) const {
-    if constexpr (kShared) {
-      picture_.HitShared(column, row, map);
-    } else {
-      picture_.Hit(column, row, map);
-    }
+  explicit EntryChains(const Plan& plan)
+      : entry_(*plan.entry),
+        share_(plan.chains),
+        threads_(plan.threads),
+        projection_(plan.projection),
+        pool_(EntryChainGroup::Context{std::make_shared<ifs::ChainTables>(*plan.entry),
+                                       MapKeys(plan.coloring, plan.entry->maps.size())},
+              plan.chains, plan.threads) {}
+
+  // Draws the round up to `target` points in all; with_sink(draw) calls draw(sink) with the sink
+  // of the calling thread. Throws the failure of the first chain that failed.
+  template <class WithSink>
+  bool Draw(std::uint64_t target, RoundTally& round, WithSink&& with_sink) {
+    pool_.SetRound(target);
+    const ifs::Projection* projection = projection_ ? &*projection_ : nullptr;
+    const bool complete = RunRound(threads_, round, [&](ThreadTally& tally) {
+      bool going = true;
+      with_sink(
+          [&](auto&& sink) { going = DrawEntryGroups(pool_, failures_, projection, sink, tally); });
+      return going;
+    });
+    base::ChainShare round_share = share_;
+    round_share.points = target;
+    RethrowLowestFailure(failures_, entry_, round_share);
+    return complete;
   }
 
  private:
-  ifs::DensityPicture& picture_;
+  const ifs::Entry& entry_;
+  base::ChainShare share_;
+  std::uint32_t threads_;
+  std::optional<ifs::Projection> projection_;
+  ChainPool<EntryChainGroup> pool_;
+  GroupFailures failures_;
 };
-
-// The threads' own density pictures take at most the shared picture's size again, or this much
-// where that is larger: with many threads, a picture each would multiply the memory of a render.
-constexpr std::size_t kOwnPicturesBytes = std::size_t{256} << 20;
-
-// How the threads of a round count their hits: a lone thread straight into the picture; several,
-// each into a blank picture of its own, as far as the budget for those allows, and the others
-// atomically into the shared one. Atomic counts of the hottest samples would pass between the
-// processors' caches at nearly every hit. The own pictures are added to the shared one once
-// every thread has ended, as no thread counts into it any more then. The counts are sums, so the
-// picture is the same whichever thread counts where.
-class DensityCounting {
- public:
-  DensityCounting(ifs::DensityPicture& picture, std::uint32_t threads)
-      : picture_(picture),
-        shared_(threads > 1),
-        own_pictures_left_(shared_ ? std::max(picture.Bytes(), kOwnPicturesBytes) /
-                                         std::max<std::size_t>(picture.Bytes(), 1)
-                                   : 0) {}
-  ~DensityCounting() {
-    for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own);
-  }
-
-  // Calls draw(sink) for one thread, on that thread.
-  template <class Draw>
-  void ForThread(Draw&& draw) {
-    if (!shared_) return draw(DensitySink<false>(picture_));
-    if (std::optional<ifs::DensityPicture> own = OwnPicture()) {
-      draw(DensitySink<false>(*own));
-      const std::lock_guard lock(adding_);
-      own_pictures_.push_back(std::move(*own));
-      return;
-    }
-    draw(DensitySink<true>(picture_));
-  }
-
- private:
-  // A blank picture for a thread of its own, while the budget lasts and memory allows.
-  std::optional<ifs::DensityPicture> OwnPicture() {
-    if (own_pictures_left_.fetch_sub(1) <= 0) return std::nullopt;
-    try {
-      return picture_.Blank();
-    } catch (const std::bad_alloc&) {
-      return std::nullopt;
-    }
-  }
-
-  ifs::DensityPicture& picture_;
-  bool shared_;
-  std::atomic<std::ptrdiff_t> own_pictures_left_;
-  std::mutex adding_;
-  std::vector<ifs::DensityPicture> own_pictures_;
-};
-
-// A density picture's colours depend on the order of the hits once a pixel has kColorHits of
-// them, so such a picture is drawn by one thread, in the order of its chains.
-std::uint32_t DensityThreads(const Plan& plan) {
-  return plan.color_by_map && plan.chains.points > ifs::kColorHits ? 1 : plan.threads;
-}
 
 ifs::SampleGrid GridOf(const Plan& plan) {
   return ifs::SampleGrid(plan.width, plan.height, plan.supersample);
@@ -279,12 +177,23 @@ ifs::View ViewOf(const Plan& plan) {
   const ifs::SampleGrid grid = GridOf(plan);
   if (plan.view) return ifs::View::Showing(*plan.view, grid);
   if (plan.extent) return ifs::View::Fitting(*plan.extent, grid);
-  throw std::logic_error("an entry's plan has neither a view nor an extent to fit");
+  throw std::logic_error("a plan in a view has neither a view nor an extent to fit");
 }
 
-Plan WithThreads(Plan plan, std::uint32_t threads) {
-  plan.threads = threads;
-  return plan;
+std::size_t MapsOf(const Plan& plan) {
+  return plan.entry != nullptr ? plan.entry->maps.size() : 4;
+}
+
+// The colour of each key of a picture coloured by its hits; none for one that is not.
+std::vector<ifs::Rgb> KeyColors(const Plan& plan) {
+  std::vector<ifs::Rgb> colors;
+  if (plan.style != Style::kDensity) return colors;
+  if (plan.coloring == MapColoring::kFixed) {
+    for (std::size_t map = 0; map < MapsOf(plan); ++map) colors.push_back(ifs::MapColor(map));
+  } else if (plan.coloring == MapColoring::kBlend && plan.shading.palette) {
+    colors.assign(plan.shading.palette->begin(), plan.shading.palette->end());
+  }
+  return colors;
 }
 
 }  // namespace
@@ -327,7 +236,7 @@ class FernPress final : public Drawing::Kind {
 class FernPixelDensity final : public Drawing::Kind {
  public:
   explicit FernPixelDensity(const Plan& plan)
-      : picture_(std::in_place_type<ifs::DensityPicture>, GridOf(plan), false),
+      : picture_(std::in_place_type<ifs::DensityPicture>, GridOf(plan)),
         threads_(plan.threads),
         chains_(plan) {}
   const Picture& GetPicture() const override { return picture_; }
@@ -352,25 +261,26 @@ class FernPixelDensity final : public Drawing::Kind {
   FernChains chains_;
 };
 
-// The fern's hits in samples finer than a pixel, or coloured by map: each point whole, with its
-// map, from the plain chain.
+// The fern's hits in samples finer than a pixel, or coloured by them, by the press's geometry:
+// each point whole, with its key, from the plain chain.
 class FernSampleDensity final : public Drawing::Kind {
  public:
   explicit FernSampleDensity(const Plan& plan)
-      : picture_(std::in_place_type<ifs::DensityPicture>, GridOf(plan), plan.color_by_map),
+      : picture_(std::in_place_type<ifs::DensityPicture>, GridOf(plan), KeyColors(plan)),
         samples_(fern::DrawingGeometry::For(static_cast<std::int32_t>(plan.width),
                                             static_cast<std::int32_t>(plan.height)),
                  GridOf(plan)),
-        threads_(DensityThreads(plan)),
-        chains_(WithThreads(plan, threads_), FernPointChains{}) {}
+        keys_(plan.coloring, 4),
+        threads_(plan.threads),
+        chains_(plan, FernPointChains{&keys_}) {}
   const Picture& GetPicture() const override { return picture_; }
   bool Draw(std::uint64_t, std::uint64_t target, RoundTally& round) override {
     DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_);
     return chains_.Draw(target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
-        auto hit = [&](fern::FernPoint p, std::size_t map) {
+        auto hit = [&](fern::FernPoint p, std::size_t key) {
           std::uint32_t column, row;
-          if (samples_.Locate(p, column, row)) counts.Hit(column, row, map);
+          if (samples_.Locate(p, column, row)) counts.Hit(column, row, key);
         };
         draw(hit);
       });
@@ -380,61 +290,121 @@ class FernSampleDensity final : public Drawing::Kind {
  private:
   Picture picture_;
   FernSamples samples_;
+  MapKeys keys_;
   std::uint32_t threads_;
   PointChains<FernPointChains> chains_;
 };
 
-// The samples an entry's points visit.
-class EntryPoints final : public Drawing::Kind {
+// The fern's points or hits in a view: its plain chain, each point placed as an entry's is.
+class FernInView final : public Drawing::Kind {
  public:
-  explicit EntryPoints(const Plan& plan)
-      : picture_(std::in_place_type<ifs::PointsPicture>, ViewOf(plan)),
-        chains_(plan, EntryChains{plan.entry}) {}
+  explicit FernInView(const Plan& plan)
+      : picture_(
+            plan.style == Style::kPoints
+                ? Picture(std::in_place_type<ifs::PointsPicture>, ViewOf(plan))
+                : Picture(std::in_place_type<ifs::DensityPicture>, ViewOf(plan), KeyColors(plan))),
+        keys_(plan.coloring, 4),
+        threads_(plan.threads),
+        chains_(plan, FernPointChains{&keys_}) {}
   const Picture& GetPicture() const override { return picture_; }
   bool Draw(std::uint64_t, std::uint64_t target, RoundTally& round) override {
-    auto& lit = std::get<ifs::PointsPicture>(picture_);
+    if (auto* lit = std::get_if<ifs::PointsPicture>(&picture_)) {
+      return chains_.Draw(target, round, [&](auto&& draw) {
+        auto plot = [lit](fern::FernPoint p, std::size_t) { lit->PlotShared({p.x, p.y}); };
+        draw(plot);
+      });
+    }
+    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_);
     return chains_.Draw(target, round, [&](auto&& draw) {
-      auto plot = [&lit](ifs::Point p, std::size_t) { lit.PlotShared(p); };
-      draw(plot);
+      counting.ForThread([&](auto counts) {
+        auto hit = [&counts](fern::FernPoint p, std::size_t key) { counts({p.x, p.y}, key); };
+        draw(hit);
+      });
     });
   }
 
  private:
   Picture picture_;
-  PointChains<EntryChains> chains_;
+  MapKeys keys_;
+  std::uint32_t threads_;
+  PointChains<FernPointChains> chains_;
 };
 
-// An entry's hits.
-class EntryDensity final : public Drawing::Kind {
+// An entry's points or hits, as shown, in its view.
+class EntryInView final : public Drawing::Kind {
  public:
-  explicit EntryDensity(const Plan& plan)
-      : picture_(std::in_place_type<ifs::DensityPicture>, ViewOf(plan), plan.color_by_map),
-        threads_(DensityThreads(plan)),
-        chains_(WithThreads(plan, threads_), EntryChains{plan.entry}) {}
+  explicit EntryInView(const Plan& plan)
+      : picture_(
+            plan.style == Style::kPoints
+                ? Picture(std::in_place_type<ifs::PointsPicture>, ViewOf(plan))
+                : Picture(std::in_place_type<ifs::DensityPicture>, ViewOf(plan), KeyColors(plan))),
+        threads_(plan.threads),
+        chains_(plan) {}
   const Picture& GetPicture() const override { return picture_; }
   bool Draw(std::uint64_t, std::uint64_t target, RoundTally& round) override {
-    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_);
+    if (auto* lit = std::get_if<ifs::PointsPicture>(&picture_)) {
+      const ifs::SampleLocator locator(lit->GetView());
+      return chains_.Draw(target, round, [&](auto&& draw) {
+        auto plot = [&](const double* xy, std::size_t stride, const std::uint32_t*,
+                        std::size_t count) {
+          locator.Locate(xy, stride, count,
+                         [lit](std::size_t, std::uint32_t column, std::uint32_t row) {
+                           lit->LightShared(column, row);
+                         });
+        };
+        draw(plot);
+      });
+    }
+    auto& picture = std::get<ifs::DensityPicture>(picture_);
+    const ifs::SampleLocator locator(picture.GetView());
+    DensityCounting counting(picture, threads_);
     return chains_.Draw(target, round, [&](auto&& draw) {
-      counting.ForThread([&](auto counts) { draw(counts); });
+      counting.ForThread([&](auto counts) {
+        auto hit = [&](const double* xy, std::size_t stride, const std::uint32_t* keys,
+                       std::size_t count) {
+          locator.Locate(xy, stride, count,
+                         [&](std::size_t i, std::uint32_t column, std::uint32_t row) {
+                           counts.Hit(column, row, keys[i]);
+                         });
+        };
+        draw(hit);
+      });
     });
   }
 
  private:
   Picture picture_;
   std::uint32_t threads_;
-  PointChains<EntryChains> chains_;
+  EntryChains chains_;
 };
 
 std::unique_ptr<Drawing::Kind> KindOf(const Plan& plan) {
-  if (plan.entry != nullptr) {
-    if (plan.style == Style::kPoints) return std::make_unique<EntryPoints>(plan);
-    return std::make_unique<EntryDensity>(plan);
-  }
+  if (plan.entry != nullptr) return std::make_unique<EntryInView>(plan);
+  if (plan.InView()) return std::make_unique<FernInView>(plan);
   if (plan.style == Style::kPoints) return std::make_unique<FernPress>(plan);
   // With one sample a pixel and one colour, a hit is the press's pixel, which the fast chain
   // gives; otherwise each point is needed whole.
-  if (plan.supersample == 1 && !plan.color_by_map) return std::make_unique<FernPixelDensity>(plan);
+  if (plan.supersample == 1 && plan.coloring == MapColoring::kNone) {
+    return std::make_unique<FernPixelDensity>(plan);
+  }
   return std::make_unique<FernSampleDensity>(plan);
+}
+
+// The program's fern as an entry, for its attractor's hull: its maps in the single form that
+// its chain steps, their weights the differences of its thresholds.
+ifs::Entry FernAsEntry() {
+  ifs::Entry fern{.name = "fern",
+                  .dimensions = ifs::Dimensions::k2D,
+                  .maps = ifs::MapList(ifs::Dimensions::k2D),
+                  .line = 0,
+                  .source = ""};
+  const long double weights[] = {0.85L, 0.92L - 0.85L, 0.99L - 0.92L, 1 - 0.99L};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const fern::ExtendedMap& m = fern::kExtendedMaps[k];
+    const long double numbers[] = {m.a, m.b, m.c, m.d, 0, m.f, weights[k]};
+    fern.maps.Append(numbers);
+  }
+  return fern;
 }
 
 }  // namespace
@@ -462,35 +432,49 @@ bool Drawing::DrawTo(std::uint64_t points, const ProgressReport& report) {
 }
 
 ifs::Region MeasureExtent(const Plan& plan, const ProgressReport& report) {
-  // The extent of a thread's points, and whether it had any; a cache line each, as every point
-  // updates it.
-  struct alignas(64) ThreadExtent {
-    void operator()(ifs::Point p, std::size_t map) {
-      any = true;
-      extent(p, map);
-    }
+  struct Extent {
     ifs::ExtentSink extent;
     bool any = false;
   };
   std::mutex mutex;
-  std::vector<ThreadExtent> extents;
-  PointChains<EntryChains> chains(plan, EntryChains{plan.entry});
+  std::vector<Extent> extents;
+  EntryChains chains(plan);
   const std::atomic<bool> never_cancelled{false};
   RoundTally round(0, never_cancelled, report);
   chains.Draw(plan.chains.points, round, [&](auto&& draw) {
-    ThreadExtent mine;
-    draw(mine);
+    Extent mine;
+    auto measure = [&mine](const double* xy, std::size_t stride, const std::uint32_t*,
+                           std::size_t count) {
+      for (std::size_t i = 0; i < count; ++i) mine.extent({xy[i * stride], xy[i * stride + 1]}, 0);
+      mine.any |= count > 0;
+    };
+    draw(measure);
     const std::lock_guard lock(mutex);
     extents.push_back(mine);
   });
   ifs::ExtentSink extent;
-  for (const ThreadExtent& part : extents) {
+  for (const Extent& part : extents) {
     if (!part.any) continue;
     const ifs::Region region = part.extent.Extent();
     extent({region.x_min, region.y_min}, 0);
     extent({region.x_max, region.y_max}, 0);
   }
   return extent.Extent();
+}
+
+std::optional<ifs::Region> HullExtent(const Plan& plan) {
+  const ifs::Entry fern = FernAsEntry();
+  const ifs::Entry& entry = plan.entry != nullptr ? *plan.entry : fern;
+  const ifs::ChainTables tables(entry);
+  std::vector<char> chosen(entry.maps.size());
+  for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = tables.Cuts().CanChoose(i);
+  // std::vector<bool> holds no bools a span can see.
+  const std::unique_ptr<bool[]> marks(new bool[chosen.size()]);
+  for (std::size_t i = 0; i < chosen.size(); ++i) marks[i] = chosen[i] != 0;
+  const std::optional<ifs::AttractorHull> hull =
+      ifs::FindAttractorHull(entry, std::span<const bool>(marks.get(), chosen.size()));
+  if (!hull) return std::nullopt;
+  return ifs::ShownExtent(*hull, plan.projection.value_or(ifs::Projection()));
 }
 
 }  // namespace render

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "fern/memory_canvas.hpp"
@@ -15,6 +16,7 @@
 #include "ifs/points_picture.hpp"
 #include "ifs/view.hpp"
 #include "render/plan.hpp"
+#include "render/round.hpp"
 
 namespace render {
 
@@ -22,15 +24,11 @@ namespace render {
 // one-byte canvas; the samples an entry's points visit; or the hit counts of either.
 using Picture = std::variant<fern::IndexedCanvas, ifs::PointsPicture, ifs::DensityPicture>;
 
-// Called with the points drawn in all so far, on the thread that draws, a few times a second at
-// least while a drawing runs.
-using ProgressReport = std::function<void(std::uint64_t)>;
-
 class Drawing {
  public:
-  // The blank picture of the plan, the paint box cleared for the fern's points. An entry's plan
-  // has its view, or the extent it is fitted to (MeasureExtent). Throws ifs::Error for a picture
-  // the library refuses, std::bad_alloc when memory runs out.
+  // The blank picture of the plan, the paint box cleared for the fern's points. A plan in a view
+  // has its view, or the extent it is fitted to (HullExtent, MeasureExtent). Throws ifs::Error
+  // for a picture the library refuses, std::bad_alloc when memory runs out.
   explicit Drawing(const Plan& plan);
   ~Drawing();
   Drawing(const Drawing&) = delete;
@@ -58,8 +56,14 @@ class Drawing {
   bool started_ = false;
 };
 
-// The extent of an entry's points: the chains of the plan run once without a picture, so that a
-// fitted view holds every point the drawing then plots.
+// The extent of the attractor as shown, from the maps alone (the convex hull of the attractor of
+// the entry, or of the fern, turned and in perspective where the plan says so), at almost no
+// cost. nullopt where the hull cannot be found (a map that may not contract) or has no bounds as
+// shown (a viewer within it): then MeasureExtent.
+std::optional<ifs::Region> HullExtent(const Plan& plan);
+
+// The extent of an entry's points as shown: the chains of the plan run once without a picture,
+// so that a fitted view holds every point the drawing then plots.
 ifs::Region MeasureExtent(const Plan& plan, const ProgressReport& report = nullptr);
 
 }  // namespace render

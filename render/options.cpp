@@ -134,7 +134,7 @@ std::optional<UsageError> ReadGamma(const std::string& name, std::string_view va
 std::optional<UsageError> ReadExposure(const std::string& name, std::string_view value,
                                        RenderOptions& options) {
   const auto exposure = DecimalNumber(value);
-  if (!exposure || !(*exposure >= kMinExposure && *exposure <= kMaxExposure)) {
+  if (!exposure || !(*exposure >= ifs::kMinExposure && *exposure <= ifs::kMaxExposure)) {
     return Expected(name, "a number from 0.01 to 100", value);
   }
   options.exposure = *exposure;
@@ -234,8 +234,8 @@ const OptionRow kOptions[] = {
     {"--threads", "T",
      "threads drawing the chains, 1 to 1024 (default: the\nprocessors available); the picture is "
      "the same for any T",
-     OptionKind::kValue, Needs::kNothing, false,
-     ReadCount<&RenderOptions::threads, 1, kMaxThreads>, nullptr},
+     OptionKind::kValue, Needs::kNothing, false, ReadCount<&RenderOptions::threads, 1, kMaxThreads>,
+     nullptr},
     {"--output", "FILE",
      "the PNG file to write; it is replaced only once complete;\n- writes it to standard output",
      OptionKind::kValue, Needs::kNothing, false, ReadFileName<&RenderOptions::output>, nullptr},
@@ -295,8 +295,7 @@ const OptionRow kOptions[] = {
        return IsDensity(o) && o.gamma != kDefaults.gamma ? " --gamma " + NumberText(o.gamma)
                                                          : std::string();
      }},
-    {"--exposure", "E",
-     "density only: the density of hits times E, 0.01 to 100\n(default 1)",
+    {"--exposure", "E", "density only: the density of hits times E, 0.01 to 100\n(default 1)",
      OptionKind::kValue, Needs::kDensity, true, ReadExposure,
      [](const RenderOptions& o, const PictureIdentity&) {
        return IsDensity(o) && o.exposure != kDefaults.exposure
@@ -307,9 +306,8 @@ const OptionRow kOptions[] = {
      OptionKind::kValue, Needs::kDensity, true,
      ReadCount<&RenderOptions::supersample, 1, ifs::kMaxSupersample>,
      [](const RenderOptions& o, const PictureIdentity&) {
-       return IsDensity(o) && o.supersample != 1
-                  ? " --supersample " + std::to_string(o.supersample)
-                  : std::string();
+       return IsDensity(o) && o.supersample != 1 ? " --supersample " + std::to_string(o.supersample)
+                                                 : std::string();
      }},
     {"--palette", "P",
      "density only: colours from a palette by brightness: its\nnumber (0 to 700) or name in "
@@ -335,16 +333,15 @@ const OptionRow kOptions[] = {
        }
        return std::string();
      }},
-    {"--rotate", "RX,RY,RZ",
-     "a 3D entry turned about x, then y, then z, in degrees",
+    {"--rotate", "RX,RY,RZ", "a 3D entry turned about x, then y, then z, in degrees",
      OptionKind::kValue, Needs::kIfs, true, ReadRotate,
      [](const RenderOptions& o, const PictureIdentity&) {
        if (!o.ifs || !o.rotate) return std::string();
        return " --rotate " + NumberText(o.rotate->x) + "," + NumberText(o.rotate->y) + "," +
               NumberText(o.rotate->z);
      }},
-    {"--perspective", "D", "a 3D entry seen from the point (0, 0, D), D > 0",
-     OptionKind::kValue, Needs::kIfs, true, ReadPerspective,
+    {"--perspective", "D", "a 3D entry seen from the point (0, 0, D), D > 0", OptionKind::kValue,
+     Needs::kIfs, true, ReadPerspective,
      [](const RenderOptions& o, const PictureIdentity&) {
        return o.ifs && o.perspective ? " --perspective " + NumberText(*o.perspective)
                                      : std::string();
@@ -358,8 +355,8 @@ const OptionRow kOptions[] = {
      OptionKind::kListPalettes, Needs::kNothing, false, nullptr, nullptr},
     {"--help", "", "display this help and exit", OptionKind::kHelp, Needs::kNothing, true, nullptr,
      nullptr},
-    {"--version", "", "output version information and exit", OptionKind::kVersion,
-     Needs::kNothing, true, nullptr, nullptr},
+    {"--version", "", "output version information and exit", OptionKind::kVersion, Needs::kNothing,
+     true, nullptr, nullptr},
 };
 
 const OptionRow* Find(std::string_view name, Front front) {
@@ -513,8 +510,7 @@ ParseResult Validate(RenderOptions options, const Seen& seen, Front front) {
   if (seen("--list-palettes")) {
     if (const OptionRow* other = seen.First(
             [](const OptionRow& row) { return row.kind != OptionKind::kListPalettes; })) {
-      return UsageError{"--list-palettes and " + std::string(other->name) +
-                        " do not go together."};
+      return UsageError{"--list-palettes and " + std::string(other->name) + " do not go together."};
     }
     return ListPalettes{};
   }
@@ -533,9 +529,9 @@ ParseResult Validate(RenderOptions options, const Seen& seen, Front front) {
     if (!seen("--width")) options.width = 1000;
     if (!seen("--height")) options.height = 750;
     if (!seen("--points")) {
-      options.points = std::min<std::uint64_t>(
-          kMaxPoints, 100 * static_cast<std::uint64_t>(options.width) *
-                          static_cast<std::uint64_t>(options.height));
+      options.points =
+          std::min<std::uint64_t>(kMaxPoints, 100 * static_cast<std::uint64_t>(options.width) *
+                                                  static_cast<std::uint64_t>(options.height));
     }
   } else if (options.output.empty()) {
     return UsageError{"--output FILE is required."};

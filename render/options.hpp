@@ -21,15 +21,9 @@ inline constexpr std::uint64_t kMaxPoints = 10'000'000'000;
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 inline constexpr std::uint32_t kMaxChains = 65536;
 inline constexpr std::uint32_t kMaxThreads = 1024;
-inline constexpr double kMinExposure = 0.01;
-inline constexpr double kMaxExposure = 100;
 
 // Which front end reads the command line.
 enum class Front { kRender, kExplorer };
-
-// How a density picture takes its colours from the maps: not at all (the colour, or the palette
-// by brightness), each map's fixed colour, or the flame's blend along the chain.
-enum class MapColoring { kNone, kFixed, kBlend };
 
 // A 3D entry turned about the x axis, then y, then z, in degrees.
 struct Rotation {
@@ -57,9 +51,9 @@ struct RenderOptions {
   double exposure = 1;
   std::uint32_t supersample = 1;
   MapColoring color_by_map = MapColoring::kNone;
-  std::optional<std::string> palette;     // the text of --palette
-  std::optional<Rotation> rotate;         // a 3D entry's turn
-  std::optional<double> perspective;      // a 3D entry seen from (0, 0, D)
+  std::optional<std::string> palette;  // the text of --palette
+  std::optional<Rotation> rotate;      // a 3D entry's turn
+  std::optional<double> perspective;   // a 3D entry seen from (0, 0, D)
   int depth = 8;
   friend bool operator==(const RenderOptions&, const RenderOptions&) = default;
 };
@@ -95,6 +89,7 @@ struct PictureIdentity {
   std::uint32_t seed;
   std::string_view entry_name;
   std::string_view palette;  // the palette chosen, as --palette names it again; empty: as given
+  std::string_view palette_name;  // its name, which the line ends with in a comment; empty: none
 };
 
 enum class OptionKind { kValue, kFlag, kOptionalValue, kList, kListPalettes, kHelp, kVersion };

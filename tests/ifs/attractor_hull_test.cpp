@@ -118,7 +118,7 @@ TEST(AttractorHull, FixtureEntriesHoldTheirChainsAndTheirImages) {
     // Closely, the hull is what the maps take it to: in every direction u the images of its
     // corners reach as far as the corners. The attractor's hull is the one such set, and one
     // that is moved by e in some direction is at most e / (1 - s) from it, s < 0.9 here.
-    std::vector<AffineMap> kept;
+    MapList kept(entry.dimensions);
     for (std::size_t i = 0; i < entry.maps.size(); ++i) {
       if (chosen.marks[i]) kept.push_back(entry.maps[i]);
     }

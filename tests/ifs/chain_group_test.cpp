@@ -36,7 +36,7 @@ Entry Parse(const char* text) {
 Entry RandomEntry(Dimensions dimensions, std::size_t maps, std::uint32_t seed) {
   std::mt19937 generator(seed);
   std::uniform_real_distribution<double> coefficient(-0.9, 0.9);
-  Entry entry{"random", dimensions, {}, 1, ""};
+  Entry entry{"random", dimensions, MapList(dimensions), 1, ""};
   const int d = dimensions == Dimensions::k3D ? 3 : 2;
   for (std::size_t m = 0; m < maps; ++m) {
     AffineMap map{};

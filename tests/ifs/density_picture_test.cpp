@@ -30,7 +30,7 @@ std::uint32_t FirstMapHits(std::uint32_t seed, std::uint64_t points) {
 TEST(DensityPicture, TwoMapEntryCountsAsWorkedOutByHand) {
   // Two units by one on 2 x 1 pixels: (0, 0) in the left pixel, (1, 0) in the right.
   const View view = View::Showing({-0.5, -0.5, 1.5, 0.5}, SampleGrid(2, 1, 1));
-  DensityPicture picture(view, true);
+  DensityPicture picture(view, MapColors(2));
   constexpr std::uint32_t kSeed = 2024;
   constexpr std::uint64_t kTotal = 1001;
   PlotChains(kTwoPoints, {kSeed, kTotal, 2}, picture);
@@ -53,30 +53,35 @@ TEST(DensityPicture, TwoMapEntryCountsAsWorkedOutByHand) {
 TEST(DensityPicture, SupersamplesSplitThePixel) {
   // The same two points on 2 x 1 pixels of 2 x 2 samples: samples (1, 1) and (3, 1).
   const View view = View::Showing({-0.5, -0.5, 1.5, 0.5}, SampleGrid(2, 1, 2));
-  DensityPicture picture(view, false);
+  DensityPicture picture(view);
   Chain chain(kTwoPoints, 7);
   chain.Plot(1000, picture);
   const std::uint32_t left = FirstMapHits(7, 1000);
   EXPECT_EQ(std::vector<std::uint32_t>(picture.Counts().begin(), picture.Counts().end()),
             (std::vector<std::uint32_t>{0, 0, 0, 0, 0, left, 0, 1000 - left}));
-  EXPECT_FALSE(picture.ColoredByMap());
+  EXPECT_FALSE(picture.Colored());
   EXPECT_TRUE(picture.Colors().empty());
 }
 
-TEST(DensityPicture, AColourHoldsTheFirstHitsOfAPixel) {
+// The sums hold every hit, past what 32 bits would: 2^24 of the first key and 10 of the second,
+// each a colour of up to 255 a channel.
+TEST(DensityPicture, AColourSumKeepsEveryHitOfAPixel) {
   const View view = View::Showing({0, 0, 1, 1}, SampleGrid(1, 1, 1));
-  DensityPicture picture(view, true);
-  for (std::uint32_t i = 0; i < kColorHits; ++i) picture({0.5, 0.5}, 0);
+  DensityPicture picture(view, {{255, 1, 0}, {0, 2, 255}});
+  constexpr std::uint64_t kMany = std::uint64_t{1} << 24;
+  for (std::uint64_t i = 0; i < kMany; ++i) picture({0.5, 0.5}, 0);
   for (int i = 0; i < 10; ++i) picture({0.5, 0.5}, 1);
-  EXPECT_EQ(picture.Counts()[0], kColorHits + 10);
-  EXPECT_EQ(picture.Colors()[0].hits, kColorHits);
-  EXPECT_EQ(picture.Colors()[0].r, kColorHits * std::uint32_t{Palette()[0].r});
-  EXPECT_EQ(picture.Colors()[0].g, kColorHits * std::uint32_t{Palette()[0].g});
+  EXPECT_EQ(picture.Counts()[0], kMany + 10);
+  const ColorSum& sum = picture.Colors()[0];
+  EXPECT_EQ(sum.hits, kMany + 10);
+  EXPECT_EQ(sum.r, 255 * kMany);
+  EXPECT_EQ(sum.g, kMany + 20);
+  EXPECT_EQ(sum.b, 2550u);
 }
 
 TEST(DensityPicture, ColouredByMapHasAPixelLimit) {
   const View view = View::Showing({0, 0, 1, 1}, SampleGrid(8193, 8192, 1));
-  EXPECT_THROW(DensityPicture(view, true), Error);
+  EXPECT_THROW(DensityPicture(view, MapColors(3)), Error);
 }
 
 TEST(PointsPicture, OneByteASampleOneForVisited) {

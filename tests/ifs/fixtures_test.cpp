@@ -8,6 +8,7 @@
 #include "ifs/catalogue.hpp"
 #include "ifs/definition_file.hpp"
 #include "ifs/definition_file_reader.hpp"
+#include "ifs/palette.hpp"
 #include "ifs/shader.hpp"
 
 namespace ifs {
@@ -74,7 +75,7 @@ TEST(Fixtures, TheSameBytesEveryRun) {
     std::optional<DensityPicture> picture;
     FitAndDraw(
         fern, SampleGrid(200, 150, 2), 200'000, 2,
-        [](const View& v) { return DensityPicture(v, true); }, picture);
+        [&](const View& v) { return DensityPicture(v, MapColors(fern.maps.size())); }, picture);
     const Shader shader(*picture, Shading{.depth = 16, .gamma = 2.2});
     std::vector<std::uint8_t> bytes(shader.RowBytes() * shader.Height());
     for (std::uint32_t y = 0; y < shader.Height(); ++y) {

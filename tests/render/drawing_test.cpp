@@ -74,8 +74,8 @@ TEST(Drawing, RoundsAndThreadsDrawThePictureOfOneDrawing) {
       {"an entry's density by map, in a view", PlanOf(&Classic("crystal"), Style::kDensity, 5)},
   };
   cases[3].plan.supersample = 3;
-  cases[3].plan.color_by_map = true;
-  cases[5].plan.color_by_map = true;
+  cases[3].plan.coloring = MapColoring::kFixed;
+  cases[5].plan.coloring = MapColoring::kFixed;
   cases[5].plan.view = ifs::Region{-1, -1, 2, 2};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

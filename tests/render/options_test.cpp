@@ -11,8 +11,8 @@
 namespace render {
 namespace {
 
-ParseResult Parse(std::vector<std::string_view> args) {
-  return ParseOptions(args);
+ParseResult Parse(std::vector<std::string_view> args, Front front = Front::kRender) {
+  return ParseOptions(args, front);
 }
 
 TEST(ParseOptions, ReadsEveryOptionInEitherForm) {
@@ -133,13 +133,34 @@ TEST(ParseOptions, RefusesValuesOutOfRangeAndOptionsThatDoNotGoTogether) {
       {{"--ifs="}, "--ifs needs a file name."},
       {{"--ifs", "f.ifs", "--name="}, "--name needs the name of an entry."},
       {{"--name", "fern"}, "--name needs --ifs FILE."},
-      {{"--view", "0,0,1,1"}, "--view needs --ifs FILE."},
+      {{"--view", "0,0,1,1", "--fit"}, "--view and --fit do not go together."},
+      {{"--exposure", "2"}, "--exposure is only for --style density."},
+      {{"--style", "density", "--exposure", "0.001"},
+       "--exposure must be a number from 0.01 to 100, not \"0.001\"."},
+      {{"--style", "density", "--exposure", "101"},
+       "--exposure must be a number from 0.01 to 100, not \"101\"."},
+      {{"--palette", "12"}, "--palette is only for --style density."},
+      {{"--style", "density", "--palette", "12", "--color", "1,2,3"},
+       "--palette and --color do not go together."},
+      {{"--style", "density", "--palette="},
+       "--palette needs a palette: a number, a name or a file."},
+      {{"--style", "density", "--color-by-map", "blend"},
+       "--color-by-map blend needs --palette P."},
+      {{"--style", "density", "--color-by-map", "fixed", "--palette", "3"},
+       "--color-by-map fixed and --palette do not go together."},
+      {{"--style", "density", "--color-by-map=mixed"},
+       "--color-by-map must be fixed or blend, not \"mixed\"."},
+      {{"--rotate", "0,90,0"}, "--rotate needs --ifs FILE."},
+      {{"--ifs", "f.ifs", "--rotate", "0,90"},
+       "--rotate must be RX,RY,RZ: three angles in degrees, not \"0,90\"."},
+      {{"--ifs", "f.ifs", "--perspective", "0"},
+       "--perspective must be a distance greater than 0, not \"0\"."},
+      {{"--list-palettes", "--seed", "1"}, "--list-palettes and --seed do not go together."},
       {{"--gamma", "1"}, "--gamma is only for --style density."},
       {{"--supersample", "2"}, "--supersample is only for --style density."},
       {{"--style", "points", "--color-by-map"}, "--color-by-map is only for --style density."},
       {{"--style", "density", "--color-by-map", "--color", "1,2,3"},
        "--color-by-map and --color do not go together."},
-      {{"--color-by-map=yes"}, "--color-by-map takes no value."},
       {{"--list"}, "--list needs --ifs FILE."},
       {{"--list", "--ifs", "f.ifs", "--seed", "1"}, "--list and --seed do not go together."},
       {{"--ifs", "f.ifs", "--list", "--list"}, "--list is given more than once."},
@@ -165,10 +186,15 @@ TEST(CommandLine, ReadsBackAsTheSameOptions) {
       {"--output", "f.png", "--ifs=--my files/it's.ifs", "--name", "Fern", "--view",
        "-0.1,1e-3,.5,7", "--color", "1,2,3", "--background", "4,5,6"},
       {"--output", "f.png", "--chains", "64", "--threads", "3"},
+      {"--output", "f.png", "--style", "density", "--exposure", "0.25", "--palette", "12",
+       "--color-by-map", "blend", "--view", "-1,-2,3,4"},
+      {"--output", "f.png", "--ifs", "p.ifs", "--rotate", "10,-20.5,360", "--perspective", "7",
+       "--fit"},
+      {"--output", "f.png", "--fit", "--style", "density", "--palette", "wood:3"},
   };
   for (const auto& line : lines) {
     const RenderOptions options = std::get<RenderOptions>(Parse(line));
-    const std::string command = CommandLine(options, {42, "fern", ""});
+    const std::string command = CommandLine(options, {42, "fern", "", "a name"});
     std::vector<std::string> words = ShellWords(command);
     ASSERT_EQ(words.front(), "fern-render") << command;
     words.insert(words.end(), {"--output", "f.png"});
@@ -176,12 +202,54 @@ TEST(CommandLine, ReadsBackAsTheSameOptions) {
     RenderOptions expected = options;
     expected.seed = 42;
     if (expected.ifs) expected.name = "fern";
-    // The number of threads does not change the picture, so the line leaves it out.
+    // The number of threads does not change the picture, so the line leaves it out; an entry is
+    // fitted without --fit.
     expected.threads.reset();
+    if (expected.ifs) expected.fit = false;
     EXPECT_EQ(std::get<RenderOptions>(Parse(again)), expected) << command;
   }
+  // A palette chosen is named by how it is found again, with its name in a comment.
+  const RenderOptions palette = std::get<RenderOptions>(
+      Parse({"--output", "f.png", "--style", "density", "--palette", "Fire"}));
+  EXPECT_EQ(CommandLine(palette, {1, "", "12", "fire"}),
+            "fern-render --seed 1 --width 624 --height 592 --points 400000 --style density "
+            "--palette 12  # palette 12: fire");
   EXPECT_EQ(ShellWord("it's"), "'it'\\''s'");
   EXPECT_EQ(ShellWord(""), "''");
+}
+
+// The explorer takes the drawing options, a definition file and an entry's name as its first
+// arguments, and its own picture size and budget of points by default.
+TEST(ParseOptions, TheExplorersCommandLine) {
+  const RenderOptions defaults = std::get<RenderOptions>(Parse({}, Front::kExplorer));
+  EXPECT_EQ(defaults.width, 1000);
+  EXPECT_EQ(defaults.height, 750);
+  EXPECT_EQ(defaults.points, 100u * 1000 * 750);
+  EXPECT_FALSE(defaults.ifs.has_value());
+  const RenderOptions named = std::get<RenderOptions>(
+      Parse({"leaves.ifs", "maple", "--width", "20", "--height", "10", "--style", "density"},
+            Front::kExplorer));
+  EXPECT_EQ(named.ifs, "leaves.ifs");
+  EXPECT_EQ(named.name, "maple");
+  EXPECT_EQ(named.points, 100u * 20 * 10);
+  EXPECT_EQ(std::get<RenderOptions>(Parse({"--points", "7"}, Front::kExplorer)).points, 7u);
+  const struct {
+    std::vector<std::string_view> args;
+    std::string message;
+  } refused[] = {
+      {{"--output", "f.png"}, "unrecognised option \"--output\"."},
+      {{"--threads", "2"}, "unrecognised option \"--threads\"."},
+      {{"a.ifs", "b", "c"},
+       "unexpected argument \"c\"; the explorer takes a definition file and an entry's name."},
+      {{"a.ifs", "--ifs", "b.ifs"}, "--ifs is given more than once."},
+  };
+  for (const auto& c : refused) {
+    const ParseResult result = Parse(c.args, Front::kExplorer);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.message;
+    EXPECT_EQ(std::get<UsageError>(result).message, c.message);
+  }
+  EXPECT_TRUE(HelpText(Front::kExplorer).starts_with("Usage: fern-explorer [FILE [NAME]]"));
+  EXPECT_EQ(HelpText(Front::kExplorer).find("--output"), std::string::npos);
 }
 
 }  // namespace

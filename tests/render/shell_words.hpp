@@ -1,6 +1,6 @@
 #pragma once
-// The words of a line as a POSIX shell reads them, for lines made of plain words, single quotes
-// and backslashes outside them: what fern-render writes as its command line.
+// The words of a line as a POSIX shell reads them, for lines made of plain words, single quotes,
+// backslashes outside them and a comment at the end: what fern-render writes as its command line.
 
 #include <cstddef>
 #include <string>
@@ -16,6 +16,8 @@ inline std::vector<std::string> ShellWords(const std::string& line) {
       quoted = !quoted, in_word = true;
     } else if (c == '\\' && !quoted && i + 1 < line.size()) {
       word += line[++i], in_word = true;
+    } else if (c == '#' && !quoted && !in_word) {
+      break;  // a comment, to the end of the line
     } else if (c == ' ' && !quoted) {
       if (in_word) words.push_back(word);
       word.clear(), in_word = false;

@@ -385,10 +385,12 @@ TEST_F(FernRenderIfs, ADensityPictureOfTwoMapsShowsTheCountsWorkedOutByHand) {
   ASSERT_EQ(wide.bit_depth, 16);
   ASSERT_EQ(wide.channels, 3);
   ASSERT_EQ(wide.values.size(), 6u);
-  const std::uint64_t most = std::max(left, right);
+  // Both pixels lit: the mean count m is points / 2, and the brightness, at gamma 1 and exposure
+  // 1, log(1 + n / m) / log(9), at most 1.
+  const double mean = static_cast<double>(points) / 2;
   for (int pixel = 0; pixel < 2; ++pixel) {
     const double n = static_cast<double>(pixel == 0 ? left : right);
-    const double expected = 65535 * std::log(1 + n) / std::log(1 + static_cast<double>(most));
+    const double expected = 65535 * std::min(1.0, std::log(1 + n / mean) / std::log(9.0));
     for (int c = 0; c < 3; ++c) {
       EXPECT_NEAR(wide.values[pixel * 3 + c], expected, 1.0) << "pixel " << pixel;
     }

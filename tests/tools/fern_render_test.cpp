@@ -688,13 +688,16 @@ TEST_F(FernRender, ThreadsThatCannotBeMadeLeaveThePictureAsOneThreadDrawsIt) {
 
 TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
   const std::string classic = std::string(IFS_FIXTURES) + "/classic.ifs";
+  const std::string turning = Path("turning.ifs");
+  WriteFile(turning, "turning { 0 -1 1 0 0 0 0.5  0.5 0 0 0.5 1 0 0.5 }\n");
   const struct {
     std::vector<std::string> args;
     std::string step;
   } cases[] = {
       {{}, "drawing"},
       {{"--chains", "64", "--threads", "4"}, "drawing"},
-      {{"--ifs", classic, "--name", "fern"}, "measuring"},
+      // A turn by a quarter may not contract, so its hull is not sought: the view is measured.
+      {{"--ifs", turning}, "measuring"},
       {{"--ifs", classic, "--name", "fern", "--view", "-3,0,3,10", "--style", "density"},
        "drawing"},
   };
@@ -724,7 +727,7 @@ TEST_F(FernRender, ALongRenderShowsProgressOnATerminal) {
     close(terminal);
     EXPECT_NE(shown.find("\rfern-render: " + c.step + " "), std::string::npos) << shown;
     EXPECT_NE(shown.find("% of 10000000000 points"), std::string::npos) << shown;
-    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(Entries(), std::set<std::string>{"turning.ifs"});
   }
 }
 

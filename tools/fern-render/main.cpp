@@ -25,6 +25,8 @@
 #include "ifs/definition_file_reader.hpp"
 #include "ifs/entry.hpp"
 #include "ifs/error.hpp"
+#include "ifs/palette_choice.hpp"
+#include "ifs/palette_collection.hpp"
 #include "render/command_line.hpp"
 #include "render/drawing.hpp"
 #include "render/options.hpp"
@@ -32,6 +34,7 @@
 #include "render/pixel_rows.hpp"
 #include "render/plan_of_options.hpp"
 #include "render/png_writer.hpp"
+#include "render/surprises.hpp"
 #include "tools/fern-render/progress.hpp"
 
 namespace fern_render {
@@ -83,12 +86,24 @@ std::string OutputName(const std::string& target, const base::OutputFile& output
 // The settings that make the same picture again, the program that made it, and the entry's own
 // text, which saved to a file draws it again.
 std::vector<render::PngText> Texts(const RenderOptions& options, std::uint32_t seed,
-                                   const ifs::Entry* entry) {
-  std::vector<render::PngText> texts = {
-      {"Comment", render::CommandLine(options, {seed, entry != nullptr ? std::string_view(entry->name) : "", ""})},
-      {"Software", "fern-render " FERN_VERSION}};
+                                   const ifs::Entry* entry,
+                                   const std::optional<render::PaletteOfOptions>& palette) {
+  const render::PictureIdentity identity{
+      .seed = seed,
+      .entry_name = entry != nullptr ? std::string_view(entry->name) : std::string_view(),
+      .palette = palette ? std::string_view(palette->option_text) : std::string_view(),
+      .palette_name = palette ? std::string_view(palette->name) : std::string_view()};
+  std::vector<render::PngText> texts = {{"Comment", render::CommandLine(options, identity)},
+                                        {"Software", "fern-render " FERN_VERSION}};
   if (entry != nullptr) texts.push_back({"Source", entry->source});
   return texts;
+}
+
+// A picture drawn as asked that would surprise: told on standard error, the run going on.
+void Tell(const std::vector<std::string>& surprises) {
+  for (const std::string& surprise : surprises) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, surprise.c_str());
+  }
 }
 
 // The entries of a definition file; ifs::Error when it cannot be read or is malformed.
@@ -100,15 +115,25 @@ int List(const ListEntries& list) {
   return Show(ifs::ListEntries(ReadEntries(list.ifs)));
 }
 
+int ListPalettes() {
+  return Show(ifs::ListPalettes(
+      ifs::ReadPaletteCollection(ifs::PaletteEnvironment::OfProcess()).gradients));
+}
+
 int Render(const RenderOptions& options) {
   const Progress::Clock::time_point start = Progress::Clock::now();
-  // The entry first: a wrong definition file is told before any file is made.
+  // The entry and the palette first: a wrong file is told before any file is made.
   std::vector<ifs::Entry> entries;
   const ifs::Entry* entry = nullptr;
   if (options.ifs) {
     entries = ReadEntries(*options.ifs);
     entry = &ifs::SelectEntry(entries, options.name, ifs::DefinitionFileName(*options.ifs));
   }
+  const std::optional<render::PaletteOfOptions> palette =
+      render::ChoosePaletteOf(options, ifs::PaletteEnvironment::OfProcess());
+  render::Plan plan = render::PlanOf(
+      options, entry, 0,
+      palette ? std::optional(palette->colors) : std::optional<std::array<ifs::Rgb, 256>>());
   base::OutputFile output(options.output, {.temporary_prefix = ".fern-render-"});
   const std::string name = OutputName(options.output, output);
   if (!output.ok()) return Fail("cannot write " + name + ": " + output.Reason() + ".");
@@ -132,23 +157,29 @@ int Render(const RenderOptions& options) {
     }
   }
 
-  render::Plan plan = render::PlanOf(options, entry, seed);
-  if (entry != nullptr && !plan.view) {
-    // A fitted view holds every point: the same chains measured first.
-    Progress measuring("measuring", "points", options.points, start);
-    plan.extent = render::MeasureExtent(plan, [&](std::uint64_t n) { measuring.Update(n); });
-    measuring.Finish(options.points);
+  plan.chains.seed = seed;
+  Tell(render::SurprisesOfPlan(plan));
+  if (plan.InView() && !plan.view) {
+    // A fitted view holds every point: the attractor's hull from the maps, or where that cannot
+    // be had, the same chains measured first.
+    plan.extent = render::HullExtent(plan);
+    if (!plan.extent) {
+      Progress measuring("measuring", "points", options.points, start);
+      plan.extent = render::MeasureExtent(plan, [&](std::uint64_t n) { measuring.Update(n); });
+      measuring.Finish(options.points);
+    }
   }
   render::Drawing drawing(plan);
   Progress drawn("drawing", "points", options.points, start);
   drawing.DrawTo(plan.chains.points, [&](std::uint64_t n) { drawn.Update(n); });
   drawn.Finish(options.points);
+  Tell(render::SurprisesOfPicture(plan, drawing));
 
   const std::unique_ptr<render::PixelRows> rows =
       render::RowsOf(drawing.GetPicture(), plan.shading);
   Progress writing("writing", "rows", static_cast<std::uint64_t>(options.height), start);
   const std::string write_error =
-      render::WritePng(output.fd(), *rows, Texts(options, seed, entry),
+      render::WritePng(output.fd(), *rows, Texts(options, seed, entry, palette),
                        [&](std::uint64_t rows) { writing.Update(rows); });
   writing.Finish(static_cast<std::uint64_t>(options.height));
   if (!write_error.empty()) return Fail("cannot write " + name + ": " + write_error + ".");
@@ -161,6 +192,15 @@ int Run(const std::vector<std::string_view>& args) {
   if (const auto* error = std::get_if<UsageError>(&parsed)) return FailUsage(error->message);
   if (std::holds_alternative<ShowHelp>(parsed)) return Show(render::HelpText());
   if (std::holds_alternative<ShowVersion>(parsed)) return Show(kVersionText);
+  if (std::holds_alternative<render::ListPalettes>(parsed)) {
+    try {
+      return ListPalettes();
+    } catch (const ifs::ReadError& error) {
+      return Fail(std::string(error.what()) + ".");
+    } catch (const ifs::Error& error) {
+      return Fail(std::string(error.what()) + ".", 2);
+    }
+  }
   const auto* list = std::get_if<ListEntries>(&parsed);
   const std::string& file =
       list != nullptr ? list->ifs : std::get<RenderOptions>(parsed).ifs.value_or("");
