@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "tests/fuzz/printable.hpp"
-#include "tests/render/shell_words.hpp"
 #include "render/command_line.hpp"
 #include "render/options.hpp"
+#include "tests/fuzz/printable.hpp"
+#include "tests/render/shell_words.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace render;
