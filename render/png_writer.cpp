@@ -1,181 +1,197 @@
 #include "render/png_writer.hpp"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <exception>
 #include <new>
-#include <string_view>
 
-#include "base/shown_text.hpp"
+#include "render/threads.hpp"
 
 namespace render {
 
 namespace {
 
-// Large enough that system calls and calls into zlib cost nothing next to compressing, small
-// enough not to count against the picture's memory.
-constexpr std::size_t kPieceBytes = 256 * 1024;
+// Pictures of up to this many bytes are tried whole both ways; larger ones are tried on a sample
+// first, and only where the sample favours the adaptive filters, whole.
+constexpr std::size_t kWholeTrialBytes = std::size_t{4} << 20;
+// The sample: bands of kSampleBandRows rows, evenly spread, of about kSampleBytes in all.
+constexpr std::int32_t kSampleBandRows = 8;
+constexpr std::size_t kSampleBytes = std::size_t{1} << 20;
 
-class PngStream {
+// An encoding's image data is kept until the smaller one is known, up to this much; beyond it,
+// only its size is, and the smaller one is encoded a second time, straight into the file.
+constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+
+// The bytes written to a file descriptor, as far as it takes them.
+class FileSink final : public PngSink {
  public:
-  explicit PngStream(int fd) : fd_(fd) {}
-
-  bool ok() const { return error_ == 0; }
-  int error() const { return error_; }
-
-  void Chunk(std::string_view type, std::string_view data) {
-    std::uint8_t head[8];
-    PutBigEndian(head, static_cast<std::uint32_t>(data.size()));
-    std::memcpy(head + 4, type.data(), 4);
-    uLong crc = crc32(0, head + 4, 4);
-    // zlib takes a null pointer, as an empty view may have, to ask for the initial value.
-    if (!data.empty()) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
-    std::uint8_t tail[4];
-    PutBigEndian(tail, static_cast<std::uint32_t>(crc));
-    Write(head, sizeof head);
-    Write(data.data(), data.size());
-    Write(tail, sizeof tail);
-  }
-
-  void Write(const void* bytes, std::size_t size) {
-    const auto* at = static_cast<const char*>(bytes);
-    while (size > 0 && ok()) {
-      const ssize_t n = write(fd_, at, size);
+  explicit FileSink(int fd) : fd_(fd) {}
+  void Put(const std::uint8_t* bytes, std::size_t size) override {
+    while (size > 0 && error_ == 0) {
+      const ssize_t n = write(fd_, bytes, size);
       if (n < 0) {
         if (errno != EINTR) error_ = errno;
         continue;
       }
-      at += n;
+      bytes += n;
       size -= static_cast<std::size_t>(n);
     }
   }
-
-  static void PutBigEndian(std::uint8_t* out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-  }
+  bool Failed() const override { return error_ != 0; }
+  std::string Reason() const { return error_ == 0 ? std::string() : std::strerror(error_); }
 
  private:
   int fd_;
   int error_ = 0;
 };
 
-// The picture's rows, each with the filter byte "none" in front, compressed into IDAT chunks.
-class ImageData {
+// One encoding on trial: its header passed on to `header` (or dropped), its image data counted
+// and kept while it fits in kKeptBytes.
+class TrialSink final : public PngSink {
  public:
-  explicit ImageData(PngStream& out) : out_(out), compressed_(new char[kPieceBytes]) {
-    const int status =
-        deflateInit2(&zlib_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
-    if (status == Z_MEM_ERROR) throw std::bad_alloc();
-    SetOutput();
-  }
-  ~ImageData() { deflateEnd(&zlib_); }
-  ImageData(const ImageData&) = delete;
-  ImageData& operator=(const ImageData&) = delete;
-
-  void Compress(const std::uint8_t* bytes, std::size_t size, int flush) {
-    zlib_.next_in = const_cast<Bytef*>(bytes);
-    zlib_.avail_in = static_cast<uInt>(size);
-    for (;;) {
-      const int status = deflate(&zlib_, flush);
-      if (status == Z_MEM_ERROR) throw std::bad_alloc();
-      if (zlib_.avail_out == 0) {
-        Emit();
-        continue;
-      }
-      if (flush == Z_NO_FLUSH ? zlib_.avail_in == 0 : status == Z_STREAM_END) break;
+  explicit TrialSink(PngSink* header) : header_(header) {}
+  void Put(const std::uint8_t* bytes, std::size_t size) override {
+    if (!in_data_) {
+      if (header_ != nullptr) header_->Put(bytes, size);
+      return;
     }
-    if (flush == Z_FINISH) Emit();
+    data_bytes_ += size;
+    if (!kept_) return;
+    if (data_bytes_ > kKeptBytes) {
+      kept_ = false;
+      std::vector<std::uint8_t>().swap(data_);
+      return;
+    }
+    data_.insert(data_.end(), bytes, bytes + size);
+  }
+  void HeaderEnds() override { in_data_ = true; }
+  bool Failed() const override { return header_ != nullptr && header_->Failed(); }
+
+  std::uint64_t DataBytes() const { return data_bytes_; }
+  bool Kept() const { return kept_; }
+  const std::vector<std::uint8_t>& Data() const { return data_; }
+
+ private:
+  PngSink* header_;
+  bool in_data_ = false;
+  bool kept_ = true;
+  std::uint64_t data_bytes_ = 0;
+  std::vector<std::uint8_t> data_;
+};
+
+// Bytes counted, and dropped.
+class CountingSink final : public PngSink {
+ public:
+  void Put(const std::uint8_t*, std::size_t size) override { bytes_ += size; }
+  std::uint64_t Bytes() const { return bytes_; }
+
+ private:
+  std::uint64_t bytes_ = 0;
+};
+
+// Bands of rows spread over a picture, a band every `every` rows, as a picture of their own.
+class SampleRows final : public PixelRows {
+ public:
+  SampleRows(const PixelRows& picture, std::int32_t every) : picture_(picture), every_(every) {}
+  std::int32_t Width() const override { return picture_.Width(); }
+  std::int32_t Height() const override {
+    const std::int32_t h = picture_.Height();
+    return h / every_ * kSampleBandRows + std::min(h % every_, kSampleBandRows);
+  }
+  int Channels() const override { return picture_.Channels(); }
+  int Depth() const override { return picture_.Depth(); }
+  void ReadPixels(std::int32_t y, std::int32_t x, std::int32_t count,
+                  std::uint8_t* out) const override {
+    picture_.ReadPixels(y / kSampleBandRows * every_ + y % kSampleBandRows, x, count, out);
   }
 
  private:
-  void SetOutput() {
-    zlib_.next_out = reinterpret_cast<Bytef*>(compressed_.get());
-    zlib_.avail_out = static_cast<uInt>(kPieceBytes);
-  }
-  void Emit() {
-    const std::size_t size = kPieceBytes - zlib_.avail_out;
-    if (size > 0) out_.Chunk("IDAT", {compressed_.get(), size});
-    SetOutput();
-  }
-
-  PngStream& out_;
-  std::unique_ptr<char[]> compressed_;
-  z_stream zlib_{};
+  const PixelRows& picture_;
+  std::int32_t every_;
 };
 
-// Whether `text` holds a character beyond ASCII in well-formed UTF-8 and no byte outside it: text
-// that tEXt, which is Latin-1, would show wrongly. Other bytes beyond ASCII are taken as Latin-1.
-bool IsUtf8BeyondAscii(std::string_view text) {
-  bool beyond_ascii = false;
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<std::uint8_t>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t length = base::Utf8SequenceLength(text.substr(i));
-    if (length == 0) return false;
-    beyond_ascii = true;
-    i += length;
-  }
-  return beyond_ascii;
+// Whether the adaptive filters make a sample of the picture smaller than none do.
+bool SampleFavoursFilters(const PixelRows& picture, std::size_t row_bytes) {
+  const std::size_t bands = std::max<std::size_t>(1, kSampleBytes / (kSampleBandRows * row_bytes));
+  const auto every = static_cast<std::int32_t>(std::max<std::size_t>(
+      kSampleBandRows, (static_cast<std::size_t>(picture.Height()) + bands - 1) / bands));
+  const SampleRows sample(picture, every);
+  CountingSink unfiltered;
+  CountingSink adaptive;
+  const auto ignore = [](std::uint64_t) {};
+  EncodePng(sample, {}, PngFilters::kNone, unfiltered, ignore);
+  EncodePng(sample, {}, PngFilters::kAdaptive, adaptive, ignore);
+  return adaptive.Bytes() < unfiltered.Bytes();
 }
 
-void WriteText(PngStream& out, const PngText& t) {
-  if (IsUtf8BeyondAscii(t.text)) {
-    // Uncompressed, with no language tag and no translated keyword.
-    out.Chunk("iTXt", t.keyword + std::string("\0\0\0\0\0", 5) + t.text);
-  } else {
-    out.Chunk("tEXt", t.keyword + '\0' + t.text);
+// The image data of an encoding whose header is already out.
+class DataOnlySink final : public PngSink {
+ public:
+  explicit DataOnlySink(PngSink& out) : out_(out) {}
+  void Put(const std::uint8_t* bytes, std::size_t size) override {
+    if (in_data_) out_.Put(bytes, size);
   }
-}
+  void HeaderEnds() override { in_data_ = true; }
+  bool Failed() const override { return out_.Failed(); }
+
+ private:
+  PngSink& out_;
+  bool in_data_ = false;
+};
 
 }  // namespace
 
 std::string WritePng(int fd, const PixelRows& picture, const std::vector<PngText>& texts,
                      const std::function<void(std::uint64_t)>& progress) {
-  PngStream out(fd);
-  out.Write("\x89PNG\r\n\x1a\n", 8);
-  const auto width = static_cast<std::uint32_t>(picture.Width());
-  const auto height = static_cast<std::uint32_t>(picture.Height());
-  const auto depth = static_cast<std::uint8_t>(picture.Depth());
-  const std::uint8_t color_type = picture.Channels() == 4 ? /*RGBA*/ 6 : /*RGB*/ 2;
-  std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, depth, color_type, 0, 0, /*not interlaced*/ 0};
-  PngStream::PutBigEndian(header, width);
-  PngStream::PutBigEndian(header + 4, height);
-  out.Chunk("IHDR", {reinterpret_cast<const char*>(header), sizeof header});
-  for (const PngText& t : texts) WriteText(out, t);
-
-  // Whole rows while they fit in a piece, and a wide row in several pieces.
-  const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[kPieceBytes]);
-  const std::size_t pixel_bytes = picture.PixelBytes();
-  const std::size_t max_pixels = (kPieceBytes - 1) / pixel_bytes;
-  ImageData data(out);
-  std::size_t used = 0;
-  for (std::int32_t y = 0; y < picture.Height() && out.ok(); ++y) {
-    piece[used++] = 0;
-    for (std::int32_t x = 0; x < picture.Width();) {
-      const auto room =
-          static_cast<std::int32_t>(std::min((kPieceBytes - used) / pixel_bytes, max_pixels));
-      const std::int32_t count = std::min(picture.Width() - x, room);
-      picture.ReadPixels(y, x, count, piece.get() + used);
-      used += static_cast<std::size_t>(count) * pixel_bytes;
-      x += count;
-      if (kPieceBytes - used < pixel_bytes + 1) {
-        data.Compress(piece.get(), used, Z_NO_FLUSH);
-        used = 0;
-        progress(static_cast<std::uint64_t>(x == picture.Width() ? y + 1 : y));
-      }
-    }
+  FileSink file(fd);
+  const auto height = static_cast<std::uint64_t>(picture.Height());
+  const std::size_t row_bytes = static_cast<std::size_t>(picture.Width()) * picture.PixelBytes();
+  if (row_bytes > kWholeRowBytes ||
+      (row_bytes * static_cast<std::size_t>(picture.Height()) > kWholeTrialBytes &&
+       !SampleFavoursFilters(picture, row_bytes))) {
+    EncodePng(picture, texts, PngFilters::kNone, file, progress);
+    if (!file.Failed()) progress(height);
+    return file.Reason();
   }
-  data.Compress(piece.get(), used, Z_FINISH);
-  out.Chunk("IEND", {});
-  if (!out.ok()) return std::strerror(out.error());
-  progress(height);
-  return {};
+
+  // The unfiltered encoding on this thread writes the header; the adaptive one runs beside it.
+  // Where no thread can be made for it, or it runs out of memory, the unfiltered one is written.
+  TrialSink unfiltered(&file);
+  TrialSink adaptive(nullptr);
+  bool adaptive_done = false;
+  std::exception_ptr unfiltered_failure;
+  RunOnThreads(
+      2,
+      [&](std::uint32_t t) {
+        try {
+          if (t == 0) {
+            EncodePng(picture, texts, PngFilters::kNone, unfiltered, progress);
+          } else {
+            EncodePng(picture, texts, PngFilters::kAdaptive, adaptive, [](std::uint64_t) {});
+            adaptive_done = true;
+          }
+        } catch (const std::bad_alloc&) {
+          if (t == 0) unfiltered_failure = std::current_exception();
+        }
+      },
+      nullptr);
+  if (unfiltered_failure) std::rethrow_exception(unfiltered_failure);
+  if (file.Failed()) return file.Reason();
+
+  const bool adaptive_smaller = adaptive_done && adaptive.DataBytes() < unfiltered.DataBytes();
+  const TrialSink& smaller = adaptive_smaller ? adaptive : unfiltered;
+  if (smaller.Kept()) {
+    file.Put(smaller.Data().data(), smaller.Data().size());
+  } else {
+    DataOnlySink data(file);
+    EncodePng(picture, texts, adaptive_smaller ? PngFilters::kAdaptive : PngFilters::kNone, data,
+              progress);
+  }
+  if (!file.Failed()) progress(height);
+  return file.Reason();
 }
 
 }  // namespace render

@@ -1,25 +1,27 @@
 #pragma once
-// Writes a picture as an RGB or RGBA PNG of 8 or 16 bits a channel, with text chunks, to a file
-// descriptor, holding only a bounded piece of it at a time. No time stamp is stored, so the same
-// picture always gives the same bytes.
+// Writes a picture as a PNG to a file descriptor with libpng, unfiltered or with adaptive filters,
+// whichever is smaller: sparse pictures compress best unfiltered, dense ones often filtered. The
+// filters are taken only where the whole picture, encoded both ways side by side, is smaller with
+// them, so no file is larger than the unfiltered one; a large picture is first tried on a sample
+// of its rows, and written unfiltered straight away where the sample is no smaller filtered.
+// Pictures whose rows are wider than kWholeRowBytes are only written unfiltered, a piece of a row
+// at a time.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "render/png_encoding.hpp"
 #include "render/pixel_rows.hpp"
 
 namespace render {
 
-struct PngText {
-  std::string keyword;  // 1 to 79 printable Latin-1 characters
-  std::string text;     // plain ASCII or other Latin-1 goes into tEXt, other UTF-8 into iTXt
-};
-
-// Returns an empty string on success, otherwise why a write failed (strerror's text). Calls
-// `progress` with the number of whole rows written so far, every few hundred kilobytes. Throws
-// std::bad_alloc when memory runs out.
+// Returns an empty string on success, otherwise why a write failed (strerror's text). The
+// signature, header and texts are written at once; the image data once the smaller encoding is
+// known. Calls `progress` with the number of rows encoded so far, every few hundred kilobytes.
+// Throws std::bad_alloc when memory runs out.
 std::string WritePng(int fd, const PixelRows& picture, const std::vector<PngText>& texts,
                      const std::function<void(std::uint64_t)>& progress);
 

@@ -6,8 +6,8 @@
 set -euo pipefail
 
 # The compiler and CMake, FLTK (whose CMake config will not load without its fluid program), Xlib,
-# libpng and zlib.
-run_packages=(build-essential cmake libfltk1.3-dev fluid libx11-dev libpng-dev zlib1g-dev)
+# libpng, and the field's palettes that fern-render's --palette reads.
+run_packages=(build-essential cmake libfltk1.3-dev fluid libx11-dev libpng-dev flam3-palette)
 test_packages=(
   pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev libxext-dev
@@ -16,8 +16,8 @@ test_packages=(
   clang libclang-rt-14-dev clang-format valgrind
   desktop-file-utils appstream lintian groff-base man-db dpkg-dev file
   # flam3-utils (flam3-render) is the peer of bench/peer/run.py, for that benchmark only: no test
-  # needs it. flam3-palette is its palette file.
-  flam3-utils flam3-palette
+  # needs it.
+  flam3-utils
 )
 case ${1:-test} in
   run) packages=("${run_packages[@]}") ;;
