@@ -25,7 +25,10 @@ class FunctionRows final : public PixelRows {
  public:
   using Channel = std::function<std::uint16_t(std::int32_t x, std::int32_t y, int c)>;
   FunctionRows(std::int32_t width, std::int32_t height, int channels, int depth, Channel channel)
-      : width_(width), height_(height), channels_(channels), depth_(depth),
+      : width_(width),
+        height_(height),
+        channels_(channels),
+        depth_(depth),
         channel_(std::move(channel)) {}
   std::int32_t Width() const override { return width_; }
   std::int32_t Height() const override { return height_; }
@@ -92,8 +95,7 @@ std::set<int> FiltersOf(const std::string& idat, const PixelRows& picture) {
   uLongf size = static_cast<uLongf>(picture.Height()) *
                 (1 + static_cast<uLongf>(picture.Width()) * picture.PixelBytes());
   std::vector<std::uint8_t> raw(size);
-  EXPECT_EQ(uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(idat.data()),
-                       idat.size()),
+  EXPECT_EQ(uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), idat.size()),
             Z_OK);
   std::set<int> filters;
   for (std::size_t at = 0; at < size; at += 1 + picture.Width() * picture.PixelBytes()) {
