@@ -14,6 +14,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The runtime libraries the two programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The field's shared palettes, which fern-render's --palette reads by number or name.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS flam3-palette)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The extended description, below the summary line; CPack indents it and marks the empty line
 # between paragraphs as Debian's control format wants.

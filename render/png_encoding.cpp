@@ -3,8 +3,8 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <csetjmp>
 #include <algorithm>
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,7 +38,9 @@ png_voidp Allocate(png_structp png, png_alloc_size_t size) {
   return memory;
 }
 
-void Free(png_structp, png_voidp memory) { std::free(memory); }
+void Free(png_structp, png_voidp memory) {
+  std::free(memory);
+}
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
   auto* callbacks = static_cast<Callbacks*>(png_get_error_ptr(png));
@@ -98,8 +100,8 @@ void StartPieces(PieceCompression& pieces) {
 
 // Compresses `size` bytes (or finishes the stream), writing every full piece as an IDAT chunk.
 // False when zlib runs out of memory.
-bool Deflate(png_structp png, PieceCompression& pieces, const std::uint8_t* bytes,
-             std::size_t size, int flush) {
+bool Deflate(png_structp png, PieceCompression& pieces, const std::uint8_t* bytes, std::size_t size,
+             int flush) {
   z_stream& zlib = pieces.zlib;
   zlib.next_in = const_cast<Bytef*>(bytes);
   zlib.avail_in = static_cast<uInt>(size);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "render/png_encoding.hpp"
 #include "render/pixel_rows.hpp"
+#include "render/png_encoding.hpp"
 
 namespace render {
 

@@ -55,6 +55,13 @@ for doc in copyright changelog.gz; do
   [ -f "$dir/share/doc/fern/$doc" ] || fail "share/doc/fern/$doc is missing"
 done
 
+# The example definition files are in place, and the installed renderer reads every one.
+examples="$dir/share/fern-render/examples"
+for example in maple-leaf solids spiral-galaxy squares; do
+  "$dir/bin/fern-render" --ifs "$examples/$example.ifs" --list >/dev/null ||
+    fail "example $examples/$example.ifs is missing or unreadable"
+done
+
 # The renderer reports the same version as the metainfo.
 reported=$("$dir/bin/fern-render" --version | head -n 1)
 [ "$reported" = "fern-render $version" ] || fail "fern-render --version says '$reported'"

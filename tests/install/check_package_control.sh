@@ -22,6 +22,9 @@ for library in libc6 libstdc++6 libpng16-16 libfltk1.3 libx11-6; do
     fail "package does not depend on $library: $depends"
 done
 
+# The palettes are recommended, not required: fern-render says how to get them when missing.
+[ "$(Field Recommends)" = flam3-palette ] || fail "package recommends '$(Field Recommends)'"
+
 # Each dependency (first of any alternatives) is installed here at a version it accepts.
 IFS=',' read -ra items <<<"$depends"
 for item in "${items[@]}"; do
