@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the README's gallery: a few classic entries of tests/ifs/fixtures/classic.ifs, each a
-density picture by fern-render, side by side in one PNG.
+"""Draws the README's gallery: classic entries of tests/ifs/fixtures/classic.ifs and the example
+files of dist/examples, each a density picture by fern-render in a colour, a palette or flame
+colouring, side by side in one PNG.
 
-    tools/ifs-gallery.py [OUTPUT.png]     (default docs/ifs-gallery.png; needs build/bin/fern-render)
+    tools/ifs-gallery.py [OUTPUT.png]     (default docs/ifs-gallery.png; needs build/bin/fern-render
+                                           and the palettes of the flam3-palette package)
 
-Standard library only: fern-render writes 8-bit RGB rows with the filter "none", which is all that
-is read back here."""
+Standard library only: fern-render's 8-bit RGB rows are unfiltered here as any PNG reader does."""
 
 import os
 import struct
@@ -16,15 +17,19 @@ import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAM = os.environ.get("FERN_RENDER", os.path.join(ROOT, "build", "bin", "fern-render"))
-DEFINITIONS = os.path.join(ROOT, "tests", "ifs", "fixtures", "classic.ifs")
-TILE = 260
-# Entry, colour, and the options that suit it.
+CLASSIC = os.path.join(ROOT, "tests", "ifs", "fixtures", "classic.ifs")
+EXAMPLES = os.path.join(ROOT, "dist", "examples")
+TILE = 220
+# File, entry, and the options that suit it.
 ENTRIES = [
-    ("fern", "0,255,150", []),
-    ("dragon", "255,160,40", []),
-    ("koch", "120,180,255", []),
-    ("crystal", "255,90,160", []),
-    ("tree", None, ["--color-by-map"]),
+    (CLASSIC, "fern", []),
+    (os.path.join(EXAMPLES, "maple-leaf.ifs"), "maple", ["--palette", "25"]),
+    (os.path.join(EXAMPLES, "spiral-galaxy.ifs"), "galaxy",
+     ["--color-by-map", "blend", "--palette", "150"]),
+    (CLASSIC, "dragon", ["--color-by-map", "blend", "--palette", "101"]),
+    (os.path.join(EXAMPLES, "solids.ifs"), "tetrahedron",
+     ["--rotate", "30,40,0", "--perspective", "4", "--palette", "40"]),
+    (CLASSIC, "tree", ["--color-by-map"]),
 ]
 
 
@@ -43,9 +48,26 @@ def read_rows(path):
     assert depth == 8 and color_type == 2, "expected 8-bit RGB"
     pixels = zlib.decompress(b"".join(body for kind, body in chunks(data) if kind == b"IDAT"))
     stride = 1 + 3 * width
-    rows = [pixels[y * stride : (y + 1) * stride] for y in range(height)]
-    assert all(row[0] == 0 for row in rows), "expected the filter none"
-    return [row[1:] for row in rows]
+    rows, previous = [], bytearray(3 * width)
+    for y in range(height):
+        kind, row = pixels[y * stride], bytearray(pixels[y * stride + 1 : (y + 1) * stride])
+        for x in range(len(row)):
+            left = row[x - 3] if x >= 3 else 0
+            up, up_left = previous[x], previous[x - 3] if x >= 3 else 0
+            if kind == 1:
+                row[x] = (row[x] + left) & 255
+            elif kind == 2:
+                row[x] = (row[x] + up) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - up_left
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                           (abs(guess - up_left), 2, up_left))
+                row[x] = (row[x] + near[2]) & 255
+        rows.append(bytes(row))
+        previous = row
+    return rows
 
 
 def chunk(kind, body):
@@ -58,7 +80,7 @@ def write_png(path, rows):
     with open(path, "wb") as out:
         out.write(b"\x89PNG\r\n\x1a\n")
         out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        text = "fern-render density pictures of " + ", ".join(e[0] for e in ENTRIES)
+        text = "fern-render density pictures of " + ", ".join(e[1] for e in ENTRIES)
         out.write(chunk(b"tEXt", b"Comment\0" + text.encode("ascii")))
         out.write(chunk(b"IDAT", image))
         out.write(chunk(b"IEND", b""))
@@ -70,12 +92,12 @@ def main():
         sys.exit(f"ifs-gallery.py: {PROGRAM} is missing; build first")
     tiles = []
     with tempfile.TemporaryDirectory() as work:
-        for name, color, extra in ENTRIES:
+        for definitions, name, extra in ENTRIES:
             tile = os.path.join(work, name + ".png")
-            command = [PROGRAM, "--ifs", DEFINITIONS, "--name", name, "--seed", "1",
-                       "--width", str(TILE), "--height", str(TILE), "--points", "3000000",
-                       "--style", "density", "--supersample", "2", "--output", tile]
-            command += ["--color", color] if color else []
+            command = [PROGRAM, "--ifs", definitions, "--name", name, "--seed", "1",
+                       "--width", str(TILE), "--height", str(TILE), "--points", "4000000",
+                       "--chains", "8", "--style", "density", "--supersample", "2",
+                       "--output", tile]
             command += extra
             subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
             tiles.append(read_rows(tile))
