@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 
@@ -35,11 +36,16 @@ void EndBySignal(int signal_number) {
   _exit(128 + signal_number);
 }
 
-// The backstop for a fault that no code of the program caught: nothing half-written stays.
+// The backstop for a fault that no code of the program caught: nothing half-written stays. Where
+// several threads fail at once, the first tells it and ends the program; the others wait for that.
 [[noreturn]] void EndOnUncaughtException() {
   sigset_t all;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, nullptr);
+  static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+  if (ending.test_and_set()) {
+    for (;;) pause();
+  }
   RemoveUnfinishedOutput();
   constexpr char kSentence[] = ": stopped by an internal error.\n";
   [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, program_name, std::strlen(program_name));

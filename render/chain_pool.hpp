@@ -11,14 +11,18 @@
 // A drawing may be taken in rounds: each round sets the points the chains are to reach in all
 // (their shares by the rule of base::ChainShare), and the chains of K chains drawn in rounds are
 // the chains of one drawing of the last round's points.
+//
+// Memory may run out while a group is made: Take then throws std::bad_alloc and the group is made
+// by the next Take instead, so the thread that ran out can stop and leave the drawing to the
+// others. Handing a group back never needs memory, so no group's progress is ever lost.
 
 #include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "base/chain_share.hpp"
@@ -50,7 +54,11 @@ class ChainPool {
         final_(share),
         round_{share.seed, 0, share.chains},
         groups_(GroupCount(share.chains, threads)),
-        most_started_(threads > 1 ? 2 * threads : 1) {}
+        most_started_(threads > 1 ? 2 * threads : 1),
+        waiting_(groups_) {
+    unmade_.reserve(groups_);
+    paused_.reserve(groups_);
+  }
 
   // The round: the chains are to reach their shares of `points` in all (at most the share's, and
   // no fewer than the round before). Call while no thread draws from the pool.
@@ -59,7 +67,7 @@ class ChainPool {
     for (std::unique_ptr<Group>& group : paused_) {
       group->Retarget(round_);
       if (group->Finished()) continue;
-      waiting_.push_back(std::move(group));
+      Wait(std::move(group));
       ++started_;
     }
     std::erase(paused_, nullptr);
@@ -71,18 +79,32 @@ class ChainPool {
     std::unique_lock lock(mutex_);
     // Groups not yet started come first, so that every group sets out early and none lags
     // behind the others at the end.
-    if (next_group_ < groups_ && started_ < most_started_) {
-      const std::uint32_t group = next_group_++;
+    if ((!unmade_.empty() || next_group_ < groups_) && started_ < most_started_) {
+      std::uint32_t group = next_group_;
+      if (!unmade_.empty()) {
+        group = unmade_.back();
+        unmade_.pop_back();
+      } else {
+        ++next_group_;
+      }
       ++started_;
       lock.unlock();
       const auto bound = [this](std::uint32_t g) {
         return static_cast<std::uint32_t>(std::uint64_t{g} * final_.chains / groups_);
       };
-      return std::make_unique<Group>(context_, round_, bound(group), bound(group + 1));
+      try {
+        return std::make_unique<Group>(context_, round_, bound(group), bound(group + 1));
+      } catch (const std::bad_alloc&) {
+        lock.lock();
+        unmade_.push_back(group);  // within the capacity reserved
+        --started_;
+        throw;
+      }
     }
-    if (waiting_.empty()) return nullptr;
-    std::unique_ptr<Group> group = std::move(waiting_.front());
-    waiting_.pop_front();
+    if (waiting_count_ == 0) return nullptr;
+    std::unique_ptr<Group> group = std::move(waiting_[waiting_first_]);
+    waiting_first_ = (waiting_first_ + 1) % groups_;
+    --waiting_count_;
     return group;
   }
 
@@ -91,11 +113,11 @@ class ChainPool {
   void Give(std::unique_ptr<Group> group) {
     const std::lock_guard lock(mutex_);
     if (!group->Finished()) {
-      waiting_.push_back(std::move(group));
+      Wait(std::move(group));
       return;
     }
     --started_;
-    if (round_.points < final_.points) paused_.push_back(std::move(group));
+    if (round_.points < final_.points) paused_.push_back(std::move(group));  // within capacity
   }
 
   // Gives up a group taken, which a failure has left of no further use.
@@ -108,10 +130,16 @@ class ChainPool {
   // Whether every chain has reached the round's points: no group waits, none is left to make.
   bool RoundDone() const {
     const std::lock_guard lock(mutex_);
-    return waiting_.empty() && next_group_ == groups_ && started_ == 0;
+    return waiting_count_ == 0 && unmade_.empty() && next_group_ == groups_ && started_ == 0;
   }
 
  private:
+  // Last in the queue of groups waiting to be advanced; there is room for every group.
+  void Wait(std::unique_ptr<Group> group) {
+    waiting_[(waiting_first_ + waiting_count_) % groups_] = std::move(group);
+    ++waiting_count_;
+  }
+
   static std::uint32_t GroupCount(std::uint32_t chains, std::uint32_t threads) {
     constexpr std::uint32_t kPerGroup = Group::kMaxChains;
     const std::uint32_t fewest = chains / kPerGroup + (chains % kPerGroup != 0 ? 1 : 0);
@@ -133,7 +161,10 @@ class ChainPool {
   mutable std::mutex mutex_;
   std::uint32_t next_group_ = 0;
   std::uint32_t started_ = 0;
-  std::deque<std::unique_ptr<Group>> waiting_;
+  std::vector<std::uint32_t> unmade_;  // groups whose making ran out of memory, to make again
+  std::vector<std::unique_ptr<Group>> waiting_;  // a queue in a ring: waiting_count_ groups
+  std::size_t waiting_first_ = 0;                // from this one on
+  std::size_t waiting_count_ = 0;
   std::vector<std::unique_ptr<Group>> paused_;  // at the round's points, for the rounds after it
 };
 

@@ -54,7 +54,12 @@ class DensityCounting {
         shared_(threads > 1),
         own_pictures_left_(shared_ ? std::max(picture.Bytes(), kOwnPicturesBytes) /
                                          std::max<std::size_t>(picture.Bytes(), 1)
-                                   : 0) {}
+                                   : 0) {
+    // Room for every thread's own picture, and one more for a round finished on the calling
+    // thread, so that none is lost to a failed allocation once counted.
+    own_pictures_.reserve(static_cast<std::size_t>(
+        std::min<std::ptrdiff_t>(std::ptrdiff_t{threads} + 1, own_pictures_left_.load())));
+  }
   // Every own picture added to the shared one.
   ~DensityCounting() {
     for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own);
@@ -62,7 +67,8 @@ class DensityCounting {
   DensityCounting(const DensityCounting&) = delete;
   DensityCounting& operator=(const DensityCounting&) = delete;
 
-  // Calls draw(sink) for one thread, on that thread, with a DensitySink.
+  // Calls draw(sink) for one thread, on that thread, with a DensitySink; once for each of the
+  // `threads` threads, and once more at most on the calling thread after them.
   template <class Draw>
   void ForThread(Draw&& draw) {
     if (!shared_) return draw(DensitySink<false>(picture_));

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -31,6 +32,19 @@
 namespace render {
 
 namespace {
+
+// Runs a round's work on its threads, and where it went to its end with chains left undrawn
+// (every thread that could have drawn them ran out of memory), once more on the calling thread,
+// the others' memory free by then. Throws std::bad_alloc if that cannot finish it either.
+template <class Pool, class Work>
+bool RunRoundToItsEnd(std::uint32_t threads, RoundTally& round, const Pool& pool, Work&& work) {
+  const bool complete = RunRound(threads, round, work);
+  if (!complete || pool.RoundDone()) return complete;
+  ThreadTally tally(round, true);
+  const bool going = work(tally);
+  if (going && !round.Cancelled() && !pool.RoundDone()) throw std::bad_alloc();
+  return going && !round.Cancelled();
+}
 
 // The fern's chains on the engine's fast path, each point's pixel to a sink of the thread's: a
 // lone chain on two threads where there are more than one, else groups of chains shared out
@@ -67,7 +81,7 @@ class FernChains {
       return going && !round.Cancelled();
     }
     pool_->SetRound(target);
-    return RunRound(threads_, round, [&](ThreadTally& tally) {
+    return RunRoundToItsEnd(threads_, round, *pool_, [&](ThreadTally& tally) {
       bool going = true;
       with_sink([&](auto&& sink) { going = DrawFernGroups(geometry_, *pool_, sink, tally); });
       return going;
@@ -114,7 +128,7 @@ class PointChains {
   template <class WithSink>
   bool Draw(std::uint64_t target, RoundTally& round, WithSink&& with_sink) {
     pool_.SetRound(target);
-    const bool complete = RunRound(threads_, round, [&](ThreadTally& tally) {
+    const bool complete = RunRoundToItsEnd(threads_, round, pool_, [&](ThreadTally& tally) {
       bool going = true;
       with_sink([&](auto&& sink) { going = DrawPointGroups(pool_, failures_, sink, tally); });
       return going;
@@ -148,7 +162,7 @@ class EntryChains {
   bool Draw(std::uint64_t target, RoundTally& round, WithSink&& with_sink) {
     pool_.SetRound(target);
     const ifs::Projection* projection = projection_ ? &*projection_ : nullptr;
-    const bool complete = RunRound(threads_, round, [&](ThreadTally& tally) {
+    const bool complete = RunRoundToItsEnd(threads_, round, pool_, [&](ThreadTally& tally) {
       bool going = true;
       with_sink(
           [&](auto&& sink) { going = DrawEntryGroups(pool_, failures_, projection, sink, tally); });

@@ -1,5 +1,7 @@
 #include "render/entry_group.hpp"
 
+#include <new>
+
 #include "ifs/chain.hpp"
 
 namespace render {
@@ -22,9 +24,16 @@ std::size_t EntryChainGroup::Next(std::array<double*, kMaxChains> coordinates,
                                   std::array<std::uint32_t*, kMaxChains> keys,
                                   std::array<std::size_t, kMaxChains>& counts) {
   if (!started_) {
+    try {
+      group_.emplace(context_.tables, seeds_);
+      keys_.assign(seeds_.size(), MapKeys::Chain(context_.keys));
+    } catch (const std::bad_alloc&) {
+      // As it was, for another thread to start.
+      group_.reset();
+      keys_.clear();
+      throw;
+    }
     started_ = true;
-    group_.emplace(context_.tables, seeds_);
-    keys_.assign(seeds_.size(), MapKeys::Chain(context_.keys));
   }
   std::array<ifs::ChainGroup::Output, kMaxChains> out;
   std::size_t points = 0;

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -52,7 +53,8 @@ class EntryChainGroup {
   // Steps the chains by their next points, at most kBlock each: chain c's counts[c] points into
   // coordinates[c] (Dimensions() doubles a point) with their keys into keys[c]. Returns the points
   // in all, 0 once every chain has its points. The first call starts the chains, which may fail:
-  // it throws ifs::Error as ifs::ChainGroup does, and the group is spent then.
+  // it throws ifs::Error as ifs::ChainGroup does, and the group is spent then; or it runs out of
+  // memory, std::bad_alloc, and the group is as it was.
   std::size_t Next(std::array<double*, kMaxChains> coordinates,
                    std::array<std::uint32_t*, kMaxChains> keys,
                    std::array<std::size_t, kMaxChains>& counts);
@@ -142,6 +144,9 @@ bool DrawEntryGroups(ChainPool<EntryChainGroup>& pool, GroupFailures& failures,
       std::size_t points = 0;
       try {
         points = group->Next(coordinates_of, keys_of, counts);
+      } catch (const std::bad_alloc&) {
+        pool.Give(std::move(group));  // unstarted, for a thread with memory to spare
+        throw;
       } catch (...) {
         failures.Record(group->First(), group->Last(), std::current_exception());
         failed = true;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 
 #include "base/chain_share.hpp"
@@ -39,7 +40,8 @@ class PointChainGroup {
   bool Finished() const { return drawn_ == target_; }
   std::uint32_t Index() const { return index_; }
 
-  // Plots the chain's next points into `sink`, at most `limit`; returns how many.
+  // Plots the chain's next points into `sink`, at most `limit`; returns how many. Making the chain
+  // at the first advance may run out of memory: std::bad_alloc, and the group is as it was.
   template <class Sink>
   std::uint64_t Advance(std::uint64_t limit, Sink& sink) {
     if (!chain_) chain_.emplace(chains_(seed_));
@@ -97,6 +99,9 @@ bool DrawPointGroups(ChainPool<PointChainGroup<Chains>>& pool, ChainFailures& fa
     }
     try {
       drawn += group->Advance(Group::kSegmentPoints, sink);
+    } catch (const std::bad_alloc&) {
+      pool.Give(std::move(group));  // its chain unmade, for a thread with memory to spare
+      throw;
     } catch (...) {
       failures.Record(group->Index(), std::current_exception());
       pool.Drop(std::move(group));

@@ -1,5 +1,7 @@
 #include "render/round.hpp"
 
+#include <new>
+
 #include "render/threads.hpp"
 
 namespace render {
@@ -19,7 +21,12 @@ bool RunRound(std::uint32_t threads, RoundTally& round,
       threads,
       [&](std::uint32_t t) {
         ThreadTally tally(round, t == 0);
-        if (!work(tally)) stopped.store(true, std::memory_order_relaxed);
+        try {
+          if (!work(tally)) stopped.store(true, std::memory_order_relaxed);
+        } catch (const std::bad_alloc&) {
+          // Out of memory before it took a chain, or for the next one: the others draw what it
+          // leaves, and the caller finds the round unfinished if none can.
+        }
       },
       [&] { round.Report(); });
   return !stopped.load() && !round.Cancelled();

@@ -64,7 +64,8 @@ class ThreadTally {
 };
 
 // Runs work(tally) on `threads` threads for a round (the calling thread one of them); returns
-// whether no work stopped early and the round was not cancelled.
+// whether no work stopped early and the round was not cancelled. A work that runs out of memory
+// (std::bad_alloc) ends, and the others go on: it must leave nothing half done when it throws.
 bool RunRound(std::uint32_t threads, RoundTally& round,
               const std::function<bool(ThreadTally&)>& work);
 

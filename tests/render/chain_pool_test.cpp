@@ -4,7 +4,9 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -206,6 +208,70 @@ TEST(ChainPool, AThreadDoneWithItsShareTakesTheGroupsWaiting) {
   EXPECT_LE(drawn[0], FernChainGroup::kMaxChains * (set.points / set.chains + 1));
   EXPECT_EQ(drawn[0] + drawn[1], set.points);
   EXPECT_EQ(Sum(parts), ReferenceCounts(set.seed, set.points, set.chains));
+}
+
+// A group that counts its chains' points, whose making runs out of memory while the context says
+// so.
+struct CountingGroup {
+  struct Context {
+    std::shared_ptr<int> failures_left;
+    std::shared_ptr<std::vector<std::uint64_t>> points_of_chain;
+  };
+  static constexpr std::uint32_t kMaxChains = 2;
+  CountingGroup(const Context& context, const base::ChainShare& share, std::uint32_t first,
+                std::uint32_t last)
+      : context(context), first(first), last(last) {
+    if (*context.failures_left > 0) {
+      --*context.failures_left;
+      throw std::bad_alloc();
+    }
+    Retarget(share);
+  }
+  void Retarget(const base::ChainShare& share) {
+    targets.clear();
+    for (std::uint32_t c = first; c < last; ++c) targets.push_back(share.PointsOf(c));
+  }
+  bool Finished() const {
+    for (std::uint32_t c = first; c < last; ++c) {
+      if ((*context.points_of_chain)[c] != targets[c - first]) return false;
+    }
+    return true;
+  }
+  void Advance() {
+    for (std::uint32_t c = first; c < last; ++c) {
+      auto& points = (*context.points_of_chain)[c];
+      points = std::min(points + 3, targets[c - first]);
+    }
+  }
+  Context context;
+  std::uint32_t first, last;
+  std::vector<std::uint64_t> targets;
+};
+
+TEST(ChainPool, AGroupWhoseMakingRunsOutOfMemoryIsMadeByTheNextTake) {
+  const base::ChainShare share{1, 1000, 11};
+  CountingGroup::Context context{std::make_shared<int>(3),
+                                 std::make_shared<std::vector<std::uint64_t>>(11, 0)};
+  ChainPool<CountingGroup> pool(context, share, 4);
+  pool.SetRound(share.points);
+  int out_of_memory = 0;
+  for (;;) {
+    std::unique_ptr<CountingGroup> group;
+    try {
+      group = pool.Take();
+    } catch (const std::bad_alloc&) {
+      ++out_of_memory;
+      continue;
+    }
+    if (!group) break;
+    group->Advance();
+    pool.Give(std::move(group));
+  }
+  EXPECT_EQ(out_of_memory, 3);
+  EXPECT_TRUE(pool.RoundDone());
+  for (std::uint32_t c = 0; c < 11; ++c) {
+    EXPECT_EQ((*context.points_of_chain)[c], share.PointsOf(c)) << "chain " << c;
+  }
 }
 
 }  // namespace
