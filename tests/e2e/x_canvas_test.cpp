@@ -62,7 +62,7 @@ class XCanvasTest : public ::testing::Test {
   }
 
   static TPaintBox* NewPaintBox(TWinControl& parent, int left, int top, int width, int height) {
-    auto* box = new TPaintBox(&parent);
+    auto* box = parent.InsertComponent(std::make_unique<TPaintBox>(&parent));
     box->Left = left;
     box->Top = top;
     box->Width = width;
@@ -190,7 +190,7 @@ TEST_F(XCanvasTest, ColoursAndClipsOfTwoControlsInTurnStayTheirOwn) {
 }
 
 TEST_F(XCanvasTest, AControlInsideAnotherFollowsItsParent) {
-  auto* panel = new TWinControl(form_.get());
+  auto* panel = form_->InsertComponent(std::make_unique<TWinControl>(form_.get()));
   panel->Left = 50;
   panel->Top = 60;
   panel->Width = 100;

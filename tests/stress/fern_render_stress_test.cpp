@@ -62,9 +62,10 @@ TEST_F(FernRenderStress, ABillionPointsStayInThePicturesMemoryAndASignalLeavesNo
     }
     ASSERT_GE(resident, kPictureBytes) << "the picture never became resident";
 
-    // The last pages of the picture and of the program come in at the start of the drawing;
-    // from half a second in, every page it needs is there. Three seconds more are tens of
-    // millions of points.
+    // The last pages of the picture and of the program come in at the start of the drawing, and
+    // the run time's own for its second thread: from a second and a half of the processors' time
+    // in (the lone chain runs on two), every page it needs is there. Three seconds more are tens
+    // of millions of points.
     const auto WaitForProcessor = [pid](double seconds) {
       const double until = ProcessorSeconds(pid).value_or(0) + seconds;
       for (const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -72,7 +73,7 @@ TEST_F(FernRenderStress, ABillionPointsStayInThePicturesMemoryAndASignalLeavesNo
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     };
-    WaitForProcessor(0.5);
+    WaitForProcessor(1.5);
     const std::uint64_t resident_at_start = ResidentBytes(pid).value_or(0);
     std::uint64_t most = resident_at_start;
     const double processor_at_start = ProcessorSeconds(pid).value_or(0);
