@@ -46,12 +46,14 @@ Int128 Magnitude(Int128 v) {
 std::vector<std::size_t> PlaneHull(std::span<const GridPoint2> points) {
   std::vector<std::size_t> order(points.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+  // The algorithms of <algorithm> rather than std::ranges, which Clang 14 (the fuzzers' compiler)
+  // cannot take from this standard library.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return std::pair(points[a].x, points[a].y) < std::pair(points[b].x, points[b].y);
   });
-  const auto repeated = std::ranges::unique(
-      order, [&](std::size_t a, std::size_t b) { return points[a] == points[b]; });
-  order.erase(repeated.begin(), repeated.end());
+  order.erase(std::unique(order.begin(), order.end(),
+                          [&](std::size_t a, std::size_t b) { return points[a] == points[b]; }),
+              order.end());
   if (order.size() <= 2) return order;
 
   // Andrew's monotone chain: the lower chain left to right, then the upper one back; a turn that
@@ -178,7 +180,7 @@ void SpaceHull::BuildCone(std::uint32_t apex) {
   const GridPoint3 a = vertices_[base[0]].p;
   const Vector3 normal =
       Cross(Difference(vertices_[base[1]].p, a), Difference(vertices_[base[2]].p, a));
-  if (Dot(normal, Difference(vertices_[apex].p, a)) > 0) std::ranges::reverse(base);
+  if (Dot(normal, Difference(vertices_[apex].p, a)) > 0) std::reverse(base.begin(), base.end());
   const std::size_t n = base.size();
   for (std::size_t i = 1; i + 1 < n; ++i) NewFace(base[0], base[i], base[i + 1]);
   for (std::size_t i = 0; i < n; ++i) NewFace(base[(i + 1) % n], base[i], apex);
@@ -225,7 +227,7 @@ Int128 SpaceHull::Side(const Face& face, GridPoint3 p) const {
 
 bool SpaceHull::InsertInSpace(GridPoint3 p, std::size_t id) {
   if (++stamp_ == 0) {
-    std::ranges::fill(seen_mark_, 0);
+    std::fill(seen_mark_.begin(), seen_mark_.end(), 0);
     stamp_ = 1;
   }
   // A point outside a convex polytope sees a region of its surface that is a disc, the faces
@@ -287,7 +289,7 @@ std::vector<std::size_t> SpaceHull::Corners() const {
   std::vector<std::size_t> ids;
   if (dimension_ < 3) {
     std::vector<std::uint32_t> corners = corners_;
-    std::ranges::sort(corners);
+    std::sort(corners.begin(), corners.end());
     for (const std::uint32_t c : corners) ids.push_back(vertices_[c].id);
     return ids;
   }

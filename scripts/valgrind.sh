@@ -12,8 +12,8 @@ fi
 
 # valgrind computes x87 extended precision in 64 bits, so the bit-exact orbit, the tests that
 # tell extended values from doubles (the cut points worked out by hand, where the sample locator's
-# doubles serve) and the check that the IFS chain groups' x87 steps are used cannot hold under it;
-# everything else must. The exhaustive checks of the map choice and the long
+# doubles serve, a projection's order of extended operations) and the check that the IFS chain
+# groups' x87 steps are used cannot hold under it; everything else must. The exhaustive checks of the map choice and the long
 # chain orbits are pure arithmetic over little memory, which valgrind would take many minutes over.
 # Some of fern-render's whole-program tests cannot hold under it either: its allocator aborts
 # where a failed allocation would throw; valgrind itself does not fit under the address-space
@@ -25,7 +25,7 @@ fi
 # a program at the moment a file appears or is renamed, and valgrind's own memory would hide what
 # reading a large definition file takes.
 declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit:FernMapForOutput.*:FernChain.GivesThePlainOrbitToTheBitOverLongRunsInPiecesOfAnySize'
-  [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored:CutPoints.AgreeWithMapChoiceForEveryOutput:CutPoints.LimitsAreTheLargestOutputsAtOrBelowEachSum:ChainGroup.*OverLongRuns:ChainGroup.StepsOnTheX87OnThisProcessor:SampleLocator.*'
+  [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored:CutPoints.AgreeWithMapChoiceForEveryOutput:CutPoints.LimitsAreTheLargestOutputsAtOrBelowEachSum:ChainGroup.*OverLongRuns:ChainGroup.StepsOnTheX87OnThisProcessor:SampleLocator.*:Projection.ShowsInTheOrderWrittenDown'
   [fern_render_tests]='-FernRender.RunningOutOfMemoryIsStatusOneAndLeavesNoFile:FernRender.ThreadsThatCannotBeMadeLeaveThePictureAsOneThreadDrawsIt:FernRender.FileCasesLeaveThePictureOrTheOldFileAndNothingElse:FernRender.ALongRenderShowsProgressOnATerminal:FernRender.ASignalStopsEveryThreadAndLeavesNoFile:FernRender.ASignalOnceThePictureIsInPlaceEndsTheRunWithSuccess:FernRender.ADensityPicturesMemoryDoesNotMultiplyWithItsThreads'
   [fern_render_ifs_tests]='-FernRenderIfs.ALargeFileIsReadWithinTwelveTimesItsSizeOrRefusedInOneSentence'
   [form_compiler_tests]='-FormCompiler.ASignalWhileWritingLeavesNothingAndTheOldFile')
