@@ -25,7 +25,7 @@ fi
 # a program at the moment a file appears or is renamed, and valgrind's own memory would hide what
 # reading a large definition file takes.
 declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit:FernMapForOutput.*:FernChain.GivesThePlainOrbitToTheBitOverLongRunsInPiecesOfAnySize'
-  [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored:CutPoints.AgreeWithMapChoiceForEveryOutput:CutPoints.LimitsAreTheLargestOutputsAtOrBelowEachSum:ChainGroup.*OverLongRuns:ChainGroup.StepsOnTheX87OnThisProcessor:SampleLocator.*:Projection.ShowsInTheOrderWrittenDown'
+  [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored:CutPoints.AgreeWithMapChoiceForEveryOutput:CutPoints.LimitsAreTheLargestOutputsAtOrBelowEachSum:ChainGroup.*OverLongRuns:ChainGroup.StepsOnTheX87OnThisProcessor:SampleLocator.*:Projection.AnyAngle:Projection.ShowsInTheOrderWrittenDown'
   [fern_render_tests]='-FernRender.RunningOutOfMemoryIsStatusOneAndLeavesNoFile:FernRender.ThreadsThatCannotBeMadeLeaveThePictureAsOneThreadDrawsIt:FernRender.FileCasesLeaveThePictureOrTheOldFileAndNothingElse:FernRender.ALongRenderShowsProgressOnATerminal:FernRender.ASignalStopsEveryThreadAndLeavesNoFile:FernRender.ASignalOnceThePictureIsInPlaceEndsTheRunWithSuccess:FernRender.ADensityPicturesMemoryDoesNotMultiplyWithItsThreads'
   [fern_render_ifs_tests]='-FernRenderIfs.ALargeFileIsReadWithinTwelveTimesItsSizeOrRefusedInOneSentence'
   [form_compiler_tests]='-FormCompiler.ASignalWhileWritingLeavesNothingAndTheOldFile')

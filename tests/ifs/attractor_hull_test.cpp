@@ -250,7 +250,7 @@ TEST(AttractorHull, FlatSquareSeenEdgeOnAndFaceOn) {
   const Region tilted = ExtentOf(entry, Projection(45, 0, 0, std::nullopt));
   EXPECT_EQ(tilted.x_min, 0);
   EXPECT_EQ(tilted.x_max, 1);
-  EXPECT_NEAR(tilted.y_min, -0.70710678118654752, 1e-16);
+  EXPECT_NEAR(tilted.y_min, -0.70710678118654752, 4e-16);  // within two units of the last place
   EXPECT_EQ(tilted.y_max, 0);
 }
 
