@@ -31,8 +31,14 @@ Exploration::Exploration(const render::RenderOptions& options, bool points_given
       palettes_(palettes) {
   if (options.ifs) {
     entries_ = ReadEntries(*options.ifs);
+    if (entries_->empty()) {
+      throw ifs::Error(std::string(ifs::DefinitionFileName(*options.ifs)) + " holds no entries");
+    }
+    // Without a name, the file's first entry, whatever else it holds.
     const ifs::Entry& chosen =
-        ifs::SelectEntry(*entries_, options.name, ifs::DefinitionFileName(*options.ifs));
+        options.name
+            ? ifs::SelectEntry(*entries_, options.name, ifs::DefinitionFileName(*options.ifs))
+            : entries_->front();
     entry_index_ = static_cast<std::size_t>(&chosen - entries_->data());
     options_.name = chosen.name;
   }

@@ -16,7 +16,7 @@ std::string SavePng(const std::string& path, const render::PixelRows& rows,
   if (!output.ok()) return "cannot write " + name + ": " + output.Reason() + ".";
   std::string error;
   try {
-    error = render::WritePng(output.fd(), rows, texts, nullptr);
+    error = render::WritePng(output.fd(), rows, texts, [](std::uint64_t) {});
   } catch (const std::bad_alloc&) {
     error = "not enough memory";
   }

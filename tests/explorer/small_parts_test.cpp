@@ -1,0 +1,73 @@
+// The rounds' sizes, the status line's numbers and the saving of a PNG.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "base/shown_text.hpp"
+#include "explorer/frame.hpp"
+#include "explorer/png_saving.hpp"
+#include "explorer/round_schedule.hpp"
+#include "explorer/status_text.hpp"
+#include "harness/files.hpp"
+#include "tests/tools/png_file.hpp"
+
+namespace explorer {
+namespace {
+
+TEST(RoundSchedule, AShortFirstRoundThenRoundsOfTheirTimeNeverPastTheBudget) {
+  const RoundTimes times{std::chrono::microseconds(10'000), std::chrono::microseconds(50'000)};
+  // The first round from the guess, 10 ms at 1e8 a second.
+  EXPECT_EQ(NextRoundTarget(0, 1'000'000'000, 0, 1e8, 0, true, times), 1'000'000u);
+  // Then 50 ms at the pace measured, at most four times the round before.
+  EXPECT_EQ(NextRoundTarget(1'000'000, 1'000'000'000, 1e8, 1e6, 1'000'000, false, times),
+            5'000'000u);
+  EXPECT_EQ(NextRoundTarget(1'000'000, 1'000'000'000, 1e9, 1e6, 1'000'000, false, times),
+            5'000'000u);
+  EXPECT_EQ(NextRoundTarget(900, 1000, 1e9, 1e6, 10, false, times), 940u);
+  EXPECT_EQ(NextRoundTarget(900, 1000, 1e9, 1e6, 1000, false, times), 1000u);
+  EXPECT_EQ(NextRoundTarget(0, 0, 0, 1e6, 0, true, times), 0u);
+  EXPECT_EQ(NextRoundTarget(0, 10, 0, 1e-9, 0, true, times), 1u)
+      << "a round draws a point at least";
+}
+
+TEST(StatusText, SaysTheViewAsViewTakesItAndTheCountsGrouped) {
+  const std::string text = StatusText({.entry = "dragon",
+                                       .view = {-0.1, 0.25, 1e-7, 3},
+                                       .points = 1234567,
+                                       .budget = 75000000,
+                                       .seconds = 0.5,
+                                       .state = "drawing"});
+  EXPECT_EQ(text,
+            "dragon   view -0.1,0.25,1e-07,3   1,234,567 of 75,000,000 points   2.5 M points/s   "
+            "drawing");
+  EXPECT_EQ(Grouped(0), "0");
+  EXPECT_EQ(Grouped(1000), "1,000");
+  // The output goes before the palette's comment, where a shell reads it.
+  EXPECT_EQ(CopiedCommand("fern-render --seed 1 --palette 7  # palette 7: Bands", "a b"),
+            "fern-render --output picture.png --seed 1 --palette 7  # palette 7: Bands");
+}
+
+TEST(PngSaving, WritesThePictureWholeOrSaysWhyNot) {
+  const harness::ScratchFolder folder("explorer-");
+  Frame frame;
+  frame.width = 3;
+  frame.height = 2;
+  frame.bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  const std::unique_ptr<render::PixelRows> rows = RowsOfFrame(frame);
+  const std::vector<render::PngText> texts = {{"Comment", "fern-render --seed 1"}};
+  EXPECT_EQ(SavePng(folder.Path("a.png"), *rows, texts), "");
+  const auto png = fern_render_test::ReadPng(folder.Path("a.png"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->rgb, frame.bytes);
+  EXPECT_EQ(png->texts.at("Comment"), "fern-render --seed 1");
+  EXPECT_EQ(folder.Names(), std::set<std::string>{"a.png"}) << "a temporary file was left";
+  // A folder in the way, a folder that is not there: a sentence, and nothing written.
+  ::mkdir(folder.Path("dir.png").c_str(), 0755);
+  EXPECT_EQ(SavePng(folder.Path("dir.png"), *rows, texts),
+            "cannot write " + base::Quoted(folder.Path("dir.png")) + ": it is a directory.");
+  EXPECT_NE(SavePng(folder.Path("none/b.png"), *rows, texts), "");
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"a.png", "dir.png"}));
+}
+
+}  // namespace
+}  // namespace explorer
