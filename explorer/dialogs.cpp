@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_File_Browser.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Int_Input.H>
@@ -11,6 +12,7 @@
 #include <FL/fl_ask.H>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace explorer {
 
@@ -28,17 +30,74 @@ std::optional<std::uint32_t> Side(const char* text) {
   return static_cast<std::uint32_t>(n);
 }
 
+// The chooser's state: the folder listed, the path typed, and the choice once made.
+struct FileChoosing {
+  Fl_Window* window;
+  Fl_Input* path;
+  Fl_File_Browser* files;
+  std::string folder;
+  std::optional<std::string> chosen;
+
+  void List(const std::string& to) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(to, error);
+    folder = (error ? std::filesystem::path(to) : absolute).lexically_normal().string();
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    files->load(folder.c_str());
+    path->value(folder == "/" ? "/" : (folder + "/").c_str());
+    path->position(path->size());
+  }
+  // A folder is entered, a file chosen.
+  void Take(const std::string& name) {
+    if (std::filesystem::is_directory(name)) return List(name);
+    chosen = name;
+    window->hide();
+  }
+};
+
 }  // namespace
 
 std::optional<std::string> ChooseDefinitionFile(const std::string& folder) {
-  Fl_File_Chooser chooser(folder.empty() ? "." : folder.c_str(),
-                          "Definition files (*.ifs)\tAll files (*)", Fl_File_Chooser::SINGLE,
-                          "fern-explorer: open a definition file");
-  chooser.preview(0);
-  chooser.show();
-  while (chooser.shown()) Fl::wait();
-  if (chooser.value() == nullptr || chooser.count() == 0) return std::nullopt;
-  return std::string(chooser.value());
+  Fl_Window window(460, 360, "fern-explorer: open a definition file");
+  Fl_Input path(60, 10, 390, 25, "File");
+  Fl_File_Browser files(10, 45, 440, 265);
+  files.filter("*.ifs");
+  files.type(FL_HOLD_BROWSER);
+  Fl_Return_Button open(260, 322, 90, 25, "Open");
+  Fl_Button cancel(360, 322, 90, 25, "Cancel");
+  window.end();
+  window.resizable(files);
+  window.set_modal();
+  FileChoosing choosing{&window, &path, &files, "", std::nullopt};
+  choosing.List(folder.empty() ? "." : folder);
+  // Enter in the field, or Open: the path typed, or the line picked; a double click: the line.
+  open.callback(
+      [](Fl_Widget*, void* c) {
+        auto* choosing = static_cast<FileChoosing*>(c);
+        const int line = choosing->files->value();
+        const std::string typed = choosing->path->value();
+        if (line > 0 && typed == choosing->folder + "/") {
+          choosing->Take(choosing->folder + "/" + choosing->files->text(line));
+        } else if (!typed.empty()) {
+          choosing->Take(typed);
+        }
+      },
+      &choosing);
+  files.callback(
+      [](Fl_Widget*, void* c) {
+        auto* choosing = static_cast<FileChoosing*>(c);
+        const int line = choosing->files->value();
+        if (line > 0 && Fl::event_clicks() > 0) {
+          choosing->Take(choosing->folder + "/" + choosing->files->text(line));
+        }
+      },
+      &choosing);
+  cancel.callback([](Fl_Widget*, void* c) { static_cast<FileChoosing*>(c)->window->hide(); },
+                  &choosing);
+  window.show();
+  path.take_focus();
+  WaitWhileShown(window);
+  return choosing.chosen;
 }
 
 std::optional<SaveChoice> ChooseWhereToSave(const std::string& path, PixelSize size) {
