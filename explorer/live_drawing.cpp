@@ -7,6 +7,14 @@
 
 namespace explorer {
 
+namespace {
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
 LiveDrawing::LiveDrawing(std::shared_ptr<const DrawingSetup> setup, std::function<void()> news,
                          double guess, const RoundTimes& times)
     : setup_(std::move(setup)),
@@ -15,15 +23,18 @@ LiveDrawing::LiveDrawing(std::shared_ptr<const DrawingSetup> setup, std::functio
       times_(times),
       drawing_(setup_->plan),
       start_(std::chrono::steady_clock::now()),
-      thread_([this] { Run(); }) {}
+      shader_([this] { Shade(); }),
+      drawer_([this] { Draw(); }) {}
 
 LiveDrawing::~LiveDrawing() {
   Stop();
 }
 
 void LiveDrawing::Stop() {
+  stopping_.store(true);
   drawing_.Cancel();
-  if (thread_.joinable()) thread_.join();
+  if (drawer_.joinable()) drawer_.join();
+  if (shader_.joinable()) shader_.join();
 }
 
 std::shared_ptr<const Frame> LiveDrawing::LatestFrame() const {
@@ -36,49 +47,80 @@ std::string LiveDrawing::Failure() const {
   return failure_;
 }
 
-void LiveDrawing::Run() {
-  const render::Plan& plan = setup_->plan;
-  const std::uint64_t budget = plan.chains.points;
-  State end = State::kDone;
+void LiveDrawing::End(State state, const std::string& failure) {
+  const std::lock_guard lock(mutex_);
+  end_ = state;
+  if (!failure.empty()) failure_ = failure;
+  drawn_.notify_all();
+}
+
+void LiveDrawing::Draw() {
+  const std::uint64_t budget = setup_->plan.chains.points;
   try {
     std::uint64_t drawn = 0, last_round = 0;
     for (bool first = true; first || drawn < budget; first = false) {
       const std::uint64_t target =
           NextRoundTarget(drawn, budget, rate_.load(), guess_, last_round, first, times_);
       const auto round_start = std::chrono::steady_clock::now();
-      if (!drawing_.DrawTo(target)) {
-        end = State::kStopped;
-        break;
-      }
-      const std::chrono::duration<double> round = std::chrono::steady_clock::now() - round_start;
+      if (!drawing_.DrawTo(target)) return End(State::kStopped);
+      const double round = Since(round_start);
       last_round = target - drawn;
-      if (round.count() > 0 && last_round > 0)
-        rate_.store(static_cast<double>(last_round) / round.count());
+      if (round > 0 && last_round > 0) rate_.store(static_cast<double>(last_round) / round);
       drawn = target;
-      auto frame = std::make_shared<Frame>();
-      frame->setup = setup_;
-      frame->points = drawn;
-      ShadeInto(*frame, drawing_.GetPicture(), plan.shading, plan.threads);
-      frame->seconds =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-      {
-        const std::lock_guard lock(mutex_);
-        frame_ = std::move(frame);
-      }
-      if (news_) news_();
+      // A copy to shade while the next round draws: the picture may be read only between rounds.
+      render::Picture copy = drawing_.GetPicture();
+      const std::lock_guard lock(mutex_);
+      unshaded_ = std::move(copy);
+      unshaded_points_ = drawn;
+      unshaded_seconds_ = Since(start_);
+      drawn_.notify_all();
     }
+    End(State::kDone);
   } catch (const std::bad_alloc&) {
-    const std::lock_guard lock(mutex_);
-    failure_ = "not enough memory for the picture";
-    end = State::kFailed;
+    End(State::kFailed, "not enough memory for the picture");
   } catch (const std::exception& error) {
-    // The library's sentence: an entry whose points leave the finite numbers, a shading refused.
-    const std::lock_guard lock(mutex_);
-    failure_ = error.what();
-    end = State::kFailed;
+    // The library's sentence: an entry whose points leave the finite numbers, say.
+    End(State::kFailed, error.what());
   }
-  state_.store(end);
-  if (news_) news_();
+}
+
+void LiveDrawing::Shade() {
+  const render::Plan& plan = setup_->plan;
+  for (;;) {
+    std::optional<render::Picture> picture;
+    auto frame = std::make_shared<Frame>();
+    State end;
+    {
+      std::unique_lock lock(mutex_);
+      drawn_.wait(lock, [&] { return unshaded_ || end_; });
+      if (!unshaded_) {
+        end = *end_;
+        lock.unlock();
+        state_.store(end);
+        if (news_) news_();
+        return;
+      }
+      picture = std::move(unshaded_);
+      unshaded_.reset();
+      frame->points = unshaded_points_;
+      frame->seconds = unshaded_seconds_;
+    }
+    if (stopping_.load()) continue;
+    frame->setup = setup_;
+    try {
+      // One thread beside the drawing's, which keeps every processor.
+      ShadeInto(*frame, *picture, plan.shading, 1);
+    } catch (const std::exception& error) {
+      End(State::kFailed, error.what());
+      drawing_.Cancel();
+      continue;
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      frame_ = std::move(frame);
+    }
+    if (news_) news_();
+  }
 }
 
 }  // namespace explorer

@@ -1,10 +1,12 @@
 #pragma once
 // A drawing on every processor, on a thread of its own, in rounds: after each round the picture
-// so far is shaded into a frame and handed over, until the budget is reached; then the thread
-// ends and the processors are idle. Stop cancels a round in progress within milliseconds.
+// so far is copied and shaded into a frame on a thread of its own while the next round draws,
+// until the budget is reached; then both threads end and the processors are idle. Stop cancels a
+// round in progress within milliseconds.
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,7 +48,9 @@ class LiveDrawing {
   double Rate() const { return rate_.load(); }
 
  private:
-  void Run();
+  void Draw();
+  void Shade();
+  void End(State state, const std::string& failure = "");
 
   std::shared_ptr<const DrawingSetup> setup_;
   std::function<void()> news_;
@@ -56,10 +60,19 @@ class LiveDrawing {
   std::chrono::steady_clock::time_point start_;
   std::atomic<State> state_{State::kDrawing};
   std::atomic<double> rate_{0};
+  std::atomic<bool> stopping_{false};
+
   mutable std::mutex mutex_;
+  std::condition_variable drawn_;  // a picture to shade, or the end of the drawing
+  // The latest picture drawn and not yet shaded; a newer one takes its place.
+  std::optional<render::Picture> unshaded_;
+  std::uint64_t unshaded_points_ = 0;
+  double unshaded_seconds_ = 0;
+  std::optional<State> end_;  // how the drawing ended, once it has
   std::shared_ptr<const Frame> frame_;
   std::string failure_;
-  std::thread thread_;
+  std::thread shader_;
+  std::thread drawer_;
 };
 
 }  // namespace explorer

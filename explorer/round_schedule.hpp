@@ -10,7 +10,7 @@ namespace explorer {
 
 struct RoundTimes {
   std::chrono::microseconds first{15'000};
-  std::chrono::microseconds later{60'000};
+  std::chrono::microseconds later{80'000};
 };
 
 // The points to have drawn in all after the next round: from `drawn` of `budget`, at `rate`

@@ -21,7 +21,7 @@ declare -A allowed=(
   [explorer]="base fern ifs render"
   [tools]="base fern form ifs render"
   [harness]=""
-  [bench]="app base fern ifs platform render harness"
+  [bench]="app base explorer fern ifs platform render harness"
 )
 # Where the window systems' headers may appear.
 window_folders="platform explorer bench/screen tests"
