@@ -24,7 +24,7 @@ declare -A allowed=(
   [bench]="app base explorer fern ifs platform render harness"
 )
 # Where the window systems' headers may appear.
-window_folders="platform explorer bench/screen tests"
+window_folders="platform explorer bench/screen bench/explorer tests"
 
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   files=$(git ls-files '*.cpp' '*.hpp' '*.h')
