@@ -1,14 +1,21 @@
-// The rounds' sizes, the status line's numbers and the saving of a PNG.
+// The rounds' sizes, the status line's numbers, and the saving of a PNG as shown and at another
+// size.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 #include "base/shown_text.hpp"
+#include "explorer/exploration.hpp"
 #include "explorer/frame.hpp"
 #include "explorer/png_saving.hpp"
 #include "explorer/round_schedule.hpp"
+#include "explorer/save_job.hpp"
 #include "explorer/status_text.hpp"
 #include "harness/files.hpp"
+#include "tests/explorer/redraw.hpp"
 #include "tests/tools/png_file.hpp"
 
 namespace explorer {
@@ -67,6 +74,38 @@ TEST(PngSaving, WritesThePictureWholeOrSaysWhyNot) {
             "cannot write " + base::Quoted(folder.Path("dir.png")) + ": it is a directory.");
   EXPECT_NE(SavePng(folder.Path("none/b.png"), *rows, texts), "");
   EXPECT_EQ(folder.Names(), (std::set<std::string>{"a.png", "dir.png"}));
+}
+
+}  // namespace
+}  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST(SaveJob, APictureSavedAtAnotherSizeIsDrawnAnewToTheSamePointsAPixel) {
+  const harness::ScratchFolder folder("explorer-");
+  render::RenderOptions options;
+  options.ifs = std::string(IFS_FIXTURES) + "/classic.ifs";
+  options.name = "koch";
+  options.style = render::Style::kDensity;
+  options.width = 100;
+  options.height = 80;
+  options.chains = 16;
+  const ifs::PaletteEnvironment palettes{std::string(IFS_FIXTURES) + "/palettes.xml"};
+  const Exploration exploration(options, false, 4, palettes);
+  std::atomic<bool> done{false};
+  // 24,000 points shown on 100 x 80: 3 a pixel, so 60,000 on 200 x 100.
+  SaveJob job(*exploration.Setup(), 24'000, {200, 100}, folder.Path("big.png"),
+              [&] { done = true; });
+  while (!done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(job.Problem(), "");
+  const auto png = fern_render_test::ReadPng(folder.Path("big.png"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 200u);
+  EXPECT_EQ(png->height, 100u);
+  const std::string& comment = png->texts.at("Comment");
+  EXPECT_EQ(explorer_test::OptionsOf(comment).points, 60'000u);
+  EXPECT_EQ(png->rgb, explorer_test::Redrawn(comment, palettes)) << comment;
 }
 
 }  // namespace
