@@ -40,7 +40,7 @@ double OneShot(const explorer::DrawingSetup& setup) {
   return Seconds(Clock::now() - start);
 }
 
-// The explorer's, from the start to the last frame shaded.
+// The explorer's, from its start to the last round drawn, the picture made as for fern-render.
 double Live(const std::shared_ptr<const explorer::DrawingSetup>& setup, int& frames) {
   std::mutex mutex;
   std::condition_variable over;
@@ -56,9 +56,10 @@ double Live(const std::shared_ptr<const explorer::DrawingSetup>& setup, int& fra
         over.notify_all();
       },
       pace);
+  const double made = Seconds(Clock::now() - start);
   std::unique_lock lock(mutex);
   over.wait(lock, [&] { return drawing.GetState() != explorer::LiveDrawing::State::kDrawing; });
-  const double seconds = drawing.LatestFrame()->seconds;
+  const double seconds = made + drawing.LatestFrame()->seconds;
   if (drawing.Rate() > 0) pace = drawing.Rate();
   lock.unlock();
   drawing.Stop();
@@ -93,30 +94,33 @@ int main(int argc, char** argv) {
   cases[3].options.name = "crystal";
   cases[3].options.palette = "7";
   cases[3].options.color_by_map = render::MapColoring::kBlend;
-  std::printf(
-      "1000 x 750, 100 points a pixel (75,000,000), %u chains on %u threads; medians of %d "
-      "rounds\n",
-      8 * processors, processors, rounds);
-  std::printf("  %-26s %12s %12s %7s %8s\n", "plan", "fern-render", "explorer", "ratio", "frames");
-  for (Case& c : cases) {
-    c.options.width = 1000;
-    c.options.height = 750;
-    c.options.chains = 8 * processors;
-    const explorer::Exploration exploration(c.options, false, 1, palettes);
-    const std::shared_ptr<const explorer::DrawingSetup> setup = exploration.Setup();
-    const double points = static_cast<double>(setup->plan.chains.points);
-    std::vector<double> one, live, ratios, frame_counts;
-    for (int r = 0; r < rounds; ++r) {
-      const double a = OneShot(*setup);
-      int frames = 0;
-      const double b = Live(setup, frames);
-      one.push_back(points / a / 1e6);
-      live.push_back(points / b / 1e6);
-      ratios.push_back(a / b);
-      frame_counts.push_back(frames);
+  // The default budget, and ten times as much, where the first round counts for less.
+  for (const double per_pixel : {100.0, 1000.0}) {
+    std::printf("1000 x 750, %.0f points a pixel, %u chains on %u threads; medians of %d rounds\n",
+                per_pixel, 8 * processors, processors, rounds);
+    std::printf("  %-26s %12s %12s %7s %8s\n", "plan", "fern-render", "explorer", "ratio",
+                "frames");
+    for (Case& c : cases) {
+      c.options.width = 1000;
+      c.options.height = 750;
+      c.options.chains = 8 * processors;
+      explorer::Exploration exploration(c.options, false, 1, palettes);
+      exploration.SetBudgetPerPixel(per_pixel);
+      const std::shared_ptr<const explorer::DrawingSetup> setup = exploration.Setup();
+      const double points = static_cast<double>(setup->plan.chains.points);
+      std::vector<double> one, live, ratios, frame_counts;
+      for (int r = 0; r < rounds; ++r) {
+        const double a = OneShot(*setup);
+        int frames = 0;
+        const double b = Live(setup, frames);
+        one.push_back(points / a / 1e6);
+        live.push_back(points / b / 1e6);
+        ratios.push_back(a / b);
+        frame_counts.push_back(frames);
+      }
+      std::printf("  %-26s %8.1f M/s %8.1f M/s %7.3f %8.0f\n", c.name, Median(one), Median(live),
+                  Median(ratios), Median(frame_counts));
     }
-    std::printf("  %-26s %8.1f M/s %8.1f M/s %7.3f %8.0f\n", c.name, Median(one), Median(live),
-                Median(ratios), Median(frame_counts));
   }
 
   // A Stop in the middle of a drawing of minutes: the cancel reaches every thread of the round.
