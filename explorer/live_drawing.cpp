@@ -86,7 +86,7 @@ void LiveDrawing::Draw() {
 
 void LiveDrawing::Shade() {
   const render::Plan& plan = setup_->plan;
-  for (;;) {
+  for (bool first = true;; first = false) {
     std::optional<render::Picture> picture;
     auto frame = std::make_shared<Frame>();
     State end;
@@ -108,8 +108,9 @@ void LiveDrawing::Shade() {
     if (stopping_.load()) continue;
     frame->setup = setup_;
     try {
-      // One thread beside the drawing's, which keeps every processor.
-      ShadeInto(*frame, *picture, plan.shading, 1);
+      // The first picture on every processor, to be on the screen soon after the change; the
+      // others on one thread beside the drawing's, which keeps the rest.
+      ShadeInto(*frame, *picture, plan.shading, first ? plan.threads : 1);
     } catch (const std::exception& error) {
       End(State::kFailed, error.what());
       drawing_.Cancel();
