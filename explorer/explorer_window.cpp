@@ -23,6 +23,15 @@ namespace {
 using namespace layout;
 
 constexpr double kTurnPerPixel = 0.5;  // degrees a pixel of a middle drag turns
+constexpr double kFirstPace = 20e6;    // points a second, before any drawing of a kind is over
+
+// What sets a drawing's pace: the entry, the kind of picture and its samples.
+std::string KindOf(const render::Plan& plan) {
+  return (plan.entry != nullptr ? plan.entry->name : "") + "/" +
+         std::to_string(static_cast<int>(plan.style)) + "/" +
+         std::to_string(static_cast<int>(plan.coloring)) + "/" + std::to_string(plan.supersample) +
+         "/" + (plan.projection ? "3" : "2") + "/" + (plan.InView() ? "v" : "p");
+}
 
 Fl_Preferences Preferences() {
   return Fl_Preferences(Fl_Preferences::USER, "fernfractal.org", "fern-explorer");
@@ -99,7 +108,7 @@ bool ExplorerWindow::Restart(Exploration next, OnFailure on_failure) {
     return false;
   }
   if (live_) {
-    if (live_->Rate() > 0) pace_ = live_->Rate();
+    if (live_->Rate() > 0) paces_[KindOf(live_->Setup()->plan)] = live_->Rate();
     live_->Stop();
   }
   std::unique_ptr<LiveDrawing> started;
@@ -110,7 +119,7 @@ bool ExplorerWindow::Restart(Exploration next, OnFailure on_failure) {
           [this] {
             if (!news_waiting_.exchange(true)) Fl::awake(News, this);
           },
-          pace_);
+          PaceOf(setup->plan));
     } catch (const std::bad_alloc&) {
       failure = "not enough memory for the picture.";
     } catch (const ifs::Error& error) {
@@ -126,7 +135,7 @@ bool ExplorerWindow::Restart(Exploration next, OnFailure on_failure) {
           [this] {
             if (!news_waiting_.exchange(true)) Fl::awake(News, this);
           },
-          pace_);
+          PaceOf(setup_->plan));
     }
     ShowSettings();
     return false;
@@ -155,6 +164,11 @@ void ExplorerWindow::TryChange(Edit&& change, OnFailure on_failure) {
     return;
   }
   Restart(std::move(next), on_failure);
+}
+
+double ExplorerWindow::PaceOf(const render::Plan& plan) const {
+  const auto known = paces_.find(KindOf(plan));
+  return known != paces_.end() ? known->second : kFirstPace;
 }
 
 std::optional<ifs::Region> ExplorerWindow::Shown() const {

@@ -7,6 +7,7 @@
 #include <FL/Fl_Scroll.H>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,7 @@ class ExplorerWindow : public Fl_Double_Window,
   void TryChange(Edit&& change, OnFailure on_failure = OnFailure::kKeepAsWas);
   void NewView(const ifs::Region& region);
   std::optional<ifs::Region> Shown() const;
+  double PaceOf(const render::Plan& plan) const;
 
   static void News(void* window);
   static void Closed(Fl_Widget* window, void*);
@@ -84,7 +86,9 @@ class ExplorerWindow : public Fl_Double_Window,
   std::string note_;                           // the outcome of the last request
   std::string title_;
   std::string folder_;  // where the last file was opened
-  double pace_ = 20e6;  // of the last drawing, for the next one's start
+  // The pace of the last drawing of each kind, to plan the next one's first round by, so that its
+  // first picture comes soon.
+  std::map<std::string, double> paces_;
   std::atomic<bool> news_waiting_{false};
   std::unique_ptr<SaveJob> save_job_;
 };
