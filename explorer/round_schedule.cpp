@@ -11,7 +11,11 @@ std::uint64_t NextRoundTarget(std::uint64_t drawn, std::uint64_t budget, double 
   const double pace = rate > 0 ? rate : guess;
   const std::chrono::duration<double> span = first ? times.first : times.later;
   double points = std::max(1.0, std::floor(pace * span.count()));
-  if (!first && last_round > 0) points = std::min(points, 4.0 * static_cast<double>(last_round));
+  if (!first) {
+    const double last = static_cast<double>(last_round);
+    points = std::clamp(points, std::max(static_cast<double>(kLeastRoundPoints), last / 2),
+                        std::max(static_cast<double>(kLeastRoundPoints), 4 * last));
+  }
   const double left = static_cast<double>(budget - drawn);
   if (points >= left) return budget;
   return drawn + static_cast<std::uint64_t>(points);

@@ -21,8 +21,9 @@ namespace {
 const std::string kClassic = std::string(IFS_FIXTURES) + "/classic.ifs";
 const ifs::PaletteEnvironment kPalettes{std::string(IFS_FIXTURES) + "/palettes.xml"};
 
-// Rounds of a millisecond or two, so that a small picture still takes many.
-constexpr RoundTimes kShortRounds{std::chrono::microseconds(500), std::chrono::microseconds(2000)};
+// Short rounds, growing at most fourfold from a first one of a few thousand points, so that a
+// small picture still takes several.
+constexpr RoundTimes kShortRounds{std::chrono::microseconds(500), std::chrono::microseconds(5000)};
 
 Exploration ExplorationOf(render::RenderOptions options) {
   options.width = 120;

@@ -30,8 +30,13 @@ TEST(RoundSchedule, AShortFirstRoundThenRoundsOfTheirTimeNeverPastTheBudget) {
             5'000'000u);
   EXPECT_EQ(NextRoundTarget(1'000'000, 1'000'000'000, 1e9, 1e6, 1'000'000, false, times),
             5'000'000u);
-  EXPECT_EQ(NextRoundTarget(900, 1000, 1e9, 1e6, 10, false, times), 940u);
+  EXPECT_EQ(NextRoundTarget(90'000, 100'000'000, 1e9, 1e6, 10'000, false, times), 130'000u);
   EXPECT_EQ(NextRoundTarget(900, 1000, 1e9, 1e6, 1000, false, times), 1000u);
+  // A pace that has dropped (a round's own cost counted in it) halves the rounds at most, and
+  // never below the least round.
+  EXPECT_EQ(NextRoundTarget(1'000'000, 1'000'000'000, 1e3, 1e6, 1'000'000, false, times),
+            1'500'000u);
+  EXPECT_EQ(NextRoundTarget(0, 1'000'000'000, 1e3, 1e6, 100, false, times), kLeastRoundPoints);
   EXPECT_EQ(NextRoundTarget(0, 0, 0, 1e6, 0, true, times), 0u);
   EXPECT_EQ(NextRoundTarget(0, 10, 0, 1e-9, 0, true, times), 1u)
       << "a round draws a point at least";
