@@ -305,6 +305,10 @@ TEST_P(ExplorerWindowTest, AFileOpenedThroughTheChooserShowsItsEntriesToPickFrom
   Key("ctrl+o");
   AnswerDialog("fern-explorer: open a definition file", kClassic);
   WaitUntilDrawn();
+  // The folder is remembered for the next chooser, in this session and the next.
+  EXPECT_NE(harness::ReadFile(folder_.Path(".fltk/fernfractal.org/fern-explorer.prefs"))
+                .find("folder:" + std::string(IFS_FIXTURES) + "\n"),
+            std::string::npos);
   // The fourth line of the list: crystal.
   const Rect area = ClientArea(X(), window_);
   using namespace explorer::layout;
