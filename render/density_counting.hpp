@@ -69,10 +69,16 @@ class DensityCounting {
   // Every own picture added to the shared one.
   ~DensityCounting() {
     if (own_pictures_.empty()) return;
+    // Shares taken in turn rather than one a thread: where fewer threads can be made than asked
+    // for, those that run add the others' shares too.
+    const std::uint32_t shares = threads_;
+    std::atomic<std::uint32_t> next{0};
     RunOnThreads(
         threads_,
-        [&](std::uint32_t t) {
-          for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own, t, threads_);
+        [&](std::uint32_t) {
+          for (std::uint32_t share; (share = next.fetch_add(1)) < shares;) {
+            for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own, share, shares);
+          }
         },
         nullptr);
     if (spares_ != nullptr) {
