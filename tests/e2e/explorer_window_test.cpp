@@ -229,6 +229,17 @@ class ExplorerWindowTest : public ::testing::TestWithParam<Desktop> {
     return text;
   }
 
+  // The command line of the picture shown, through Copy command (Ctrl+C) and the clipboard, once
+  // it is another than the clipboard held before.
+  std::string CopiedLine() {
+    GiveFocus();
+    const std::string before = Clipboard();
+    Key("ctrl+c");
+    std::string line;
+    EXPECT_TRUE(WaitUntil([&] { return (line = Clipboard()) != before; })) << "nothing new copied";
+    return line;
+  }
+
   VirtualDisplay display_;
   std::optional<WindowManager> window_manager_;
   harness::ScratchFolder folder_{"explorer-e2e-"};
@@ -296,6 +307,34 @@ TEST_P(ExplorerWindowTest, TwoNotchesOfTheWheelZoomAboutThePointer) {
   ExpectSameRegion(*view, ZoomedAbout(ZoomedAbout(start, px, py, 1.25), px, py, 1.25));
   EXPECT_EQ(FernRenderBytes(comment, "again.png"), harness::ReadFile(folder_.Path("zoomed.png")));
   ExpectScreenShows(png);
+}
+
+TEST_P(ExplorerWindowTest, KeysPanAndGoBackAndANewSizeKeepsTheCentreAndTheScale) {
+  std::vector<std::string> args = {kClassic,      "swirl",    "--view",
+                                   "-1,-1,1,0.5", "--points", "100000"};
+  args.insert(args.end(), kSmall.begin(), kSmall.end());
+  Start(args, "fern-explorer: swirl");
+  WaitUntilDrawn();
+  Key("Right");
+  WaitUntilDrawn();
+  std::optional<Region> view = ViewOf(CopiedLine());
+  ASSERT_TRUE(view);
+  ExpectSameRegion(*view, Region{-0.8, -1, 1.2, 0.5});  // a tenth of the width to the right
+  Key("BackSpace");
+  WaitUntilDrawn();
+  view = ViewOf(CopiedLine());
+  ASSERT_TRUE(view);
+  ExpectSameRegion(*view, Region{-1, -1, 1, 0.5});
+  // 100 pixels wider and 50 higher: the same middle, 200 pixels a unit still.
+  using namespace explorer::layout;
+  ResizeWindow(X(), window_, kWidth + 100 + kPanelWidth, kHeight + 50 + kStatusHeight);
+  WaitUntilDrawn();
+  const std::string line = CopiedLine();
+  EXPECT_EQ(ValueOf(ShellWords(line), "--width"), "500");
+  EXPECT_EQ(ValueOf(ShellWords(line), "--height"), "350");
+  view = ViewOf(line);
+  ASSERT_TRUE(view);
+  ExpectSameRegion(*view, Region{-1.25, -1.125, 1.25, 0.625});
 }
 
 TEST_P(ExplorerWindowTest, AFileOpenedThroughTheChooserShowsItsEntriesToPickFrom) {
