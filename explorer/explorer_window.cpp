@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Preferences.H>
+#include <FL/Fl_RGB_Image.H>
 
 #include <algorithm>
 #include <exception>
@@ -13,6 +14,7 @@
 #include "explorer/png_saving.hpp"
 #include "explorer/status_text.hpp"
 #include "explorer/view_rules.hpp"
+#include "explorer/window_icon.hpp"
 #include "ifs/error.hpp"
 #include "ifs/palette_collection.hpp"
 
@@ -63,6 +65,14 @@ ExplorerWindow::ExplorerWindow(Exploration exploration, const ifs::PaletteEnviro
   resizable(picture_);
   size_range(kPanelWidth + 16, kStatusHeight + 16);
   xclass("org.fernfractal.FernExplorer");
+  try {
+    constexpr int kIconSize = 64;
+    const std::vector<std::uint8_t> pixels = IconPixels(kIconSize);
+    const Fl_RGB_Image image(pixels.data(), kIconSize, kIconSize, 4);
+    icon(&image);  // the window keeps a copy
+  } catch (const std::exception&) {
+    // A window without its icon is still the explorer.
+  }
   callback(Closed);
   try {
     panel_->OfferPalettes(ifs::ReadPaletteCollection(palettes_).gradients, "");

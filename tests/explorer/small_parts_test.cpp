@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "explorer/round_schedule.hpp"
 #include "explorer/save_job.hpp"
 #include "explorer/status_text.hpp"
+#include "explorer/window_icon.hpp"
 #include "harness/files.hpp"
 #include "tests/explorer/redraw.hpp"
 #include "tests/tools/png_file.hpp"
@@ -111,6 +113,25 @@ TEST(SaveJob, APictureSavedAtAnotherSizeIsDrawnAnewToTheSamePointsAPixel) {
   const std::string& comment = png->texts.at("Comment");
   EXPECT_EQ(explorer_test::OptionsOf(comment).points, 60'000u);
   EXPECT_EQ(png->rgb, explorer_test::Redrawn(comment, palettes)) << comment;
+}
+
+}  // namespace
+}  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST(WindowIcon, IsTheInstalledIconPixelForPixel) {
+  for (const std::uint32_t size : {16u, 64u}) {
+    const auto png = fern_render_test::ReadPng(std::string(FERN_BUILT_ICONS) + "/" +
+                                               std::to_string(size) + ".png");
+    ASSERT_TRUE(png) << size;
+    ASSERT_EQ(png->channels, 4);
+    const std::vector<std::uint8_t> pixels = IconPixels(size);
+    ASSERT_EQ(pixels.size(), png->values.size());
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), png->values.begin())) << size;
+    EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](std::uint8_t v) { return v != 0; }));
+  }
 }
 
 }  // namespace
