@@ -26,6 +26,10 @@ fern-shaped fractal into it, one pixel each: the attractor of an iterated
 function system of four affine maps, reached by random iteration.
 
 The package also carries fern-render, which draws the same picture, exact
-to the bit and repeatable from its seed, into a PNG file.")
+to the bit and repeatable from its seed, into a PNG file.
+
+And fern-explorer, a window in which the fern or any entry of an IFS
+definition file is explored live on every processor: zoomed, panned,
+shaded and coloured, and saved as the PNG that fern-render draws.")
 
 include(CPack)

@@ -31,12 +31,20 @@ DensityPicture DensityPicture::Blank() const {
   return blank;
 }
 
-void DensityPicture::Add(const DensityPicture& part) {
-  for (std::size_t i = 0; i < counts_.size(); ++i) {
+void DensityPicture::Clear() {
+  std::fill(counts_.begin(), counts_.end(), 0);
+  std::fill(colors_.begin(), colors_.end(), ColorSum{});
+}
+
+void DensityPicture::Add(const DensityPicture& part, std::size_t share, std::size_t shares) {
+  const auto bound = [&](std::size_t size, std::size_t s) {
+    return static_cast<std::size_t>(static_cast<unsigned __int128>(size) * s / shares);
+  };
+  for (std::size_t i = bound(counts_.size(), share); i < bound(counts_.size(), share + 1); ++i) {
     const std::uint32_t room = std::numeric_limits<std::uint32_t>::max() - counts_[i];
     counts_[i] += std::min(room, part.counts_[i]);
   }
-  for (std::size_t i = 0; i < colors_.size(); ++i) {
+  for (std::size_t i = bound(colors_.size(), share); i < bound(colors_.size(), share + 1); ++i) {
     ColorSum& sum = colors_[i];
     const ColorSum& more = part.colors_[i];
     sum.hits += more.hits, sum.r += more.r, sum.g += more.g, sum.b += more.b;

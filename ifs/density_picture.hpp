@@ -68,13 +68,18 @@ class DensityPicture {
   // A picture of the same samples, view and colours with no hits, to be drawn apart (on another
   // thread) and added to this one.
   DensityPicture Blank() const;
+  // No hits any more, as Blank() makes it.
+  void Clear();
   // The bytes the counts and colours of such a picture take.
   std::size_t Bytes() const {
     return counts_.size() * sizeof(std::uint32_t) + colors_.size() * sizeof(ColorSum);
   }
   // Adds the hits of a blank picture drawn apart, as if drawn here: the counts stop at their
   // largest value, whatever the order of the additions.
-  void Add(const DensityPicture& part);
+  void Add(const DensityPicture& part) { Add(part, 0, 1); }
+  // The same for share `share` of `shares` equal shares of the samples and pixels, so that
+  // several threads can add one picture at once, each its own share.
+  void Add(const DensityPicture& part, std::size_t share, std::size_t shares);
 
   const SampleGrid& Grid() const { return grid_; }
   // The view, for a picture made with one.

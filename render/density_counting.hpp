@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ifs/density_picture.hpp"
+#include "render/threads.hpp"
 
 namespace render {
 
@@ -47,10 +48,20 @@ class DensitySink {
 // where that is larger: with many threads, a picture each would multiply the memory of a render.
 inline constexpr std::size_t kOwnPicturesBytes = std::size_t{256} << 20;
 
+// The threads' own pictures of a drawing, kept from one round to the next, so that a drawing in
+// many rounds clears them instead of making them anew: memory never touched before costs a fault
+// of the kernel at every page.
+using SparePictures = std::vector<ifs::DensityPicture>;
+
 class DensityCounting {
  public:
-  DensityCounting(ifs::DensityPicture& picture, std::uint32_t threads)
+  // `spares`, where given, are taken before any picture is made, and the own pictures go back
+  // there once added.
+  DensityCounting(ifs::DensityPicture& picture, std::uint32_t threads,
+                  SparePictures* spares = nullptr)
       : picture_(picture),
+        spares_(spares),
+        threads_(threads),
         shared_(threads > 1),
         own_pictures_left_(shared_ ? std::max(picture.Bytes(), kOwnPicturesBytes) /
                                          std::max<std::size_t>(picture.Bytes(), 1)
@@ -62,7 +73,22 @@ class DensityCounting {
   }
   // Every own picture added to the shared one.
   ~DensityCounting() {
-    for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own);
+    if (own_pictures_.empty()) return;
+    // Shares taken in turn rather than one a thread: where fewer threads can be made than asked
+    // for, those that run add the others' shares too.
+    const std::uint32_t shares = threads_;
+    std::atomic<std::uint32_t> next{0};
+    RunOnThreads(
+        threads_,
+        [&](std::uint32_t) {
+          for (std::uint32_t share; (share = next.fetch_add(1)) < shares;) {
+            for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own, share, shares);
+          }
+        },
+        nullptr);
+    if (spares_ != nullptr) {
+      for (ifs::DensityPicture& own : own_pictures_) spares_->push_back(std::move(own));
+    }
   }
   DensityCounting(const DensityCounting&) = delete;
   DensityCounting& operator=(const DensityCounting&) = delete;
@@ -85,6 +111,16 @@ class DensityCounting {
   // A blank picture for a thread of its own, while the budget lasts and memory allows.
   std::optional<ifs::DensityPicture> OwnPicture() {
     if (own_pictures_left_.fetch_sub(1) <= 0) return std::nullopt;
+    if (spares_ != nullptr) {
+      std::unique_lock lock(adding_);
+      if (!spares_->empty()) {
+        ifs::DensityPicture spare = std::move(spares_->back());
+        spares_->pop_back();
+        lock.unlock();
+        spare.Clear();
+        return spare;
+      }
+    }
     try {
       return picture_.Blank();
     } catch (const std::bad_alloc&) {
@@ -93,6 +129,8 @@ class DensityCounting {
   }
 
   ifs::DensityPicture& picture_;
+  SparePictures* spares_;
+  std::uint32_t threads_;
   bool shared_;
   std::atomic<std::ptrdiff_t> own_pictures_left_;
   std::mutex adding_;

@@ -257,7 +257,7 @@ class FernPixelDensity final : public Drawing::Kind {
   bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
     auto& picture = std::get<ifs::DensityPicture>(picture_);
     const ifs::SampleGrid grid = picture.Grid();
-    DensityCounting counting(picture, threads_);
+    DensityCounting counting(picture, threads_, &spares_);
     return chains_.Draw(drawn, target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         draw([&](fern::PixelPosition p) {
@@ -271,6 +271,7 @@ class FernPixelDensity final : public Drawing::Kind {
 
  private:
   Picture picture_;
+  SparePictures spares_;  // the threads' own pictures, from round to round
   std::uint32_t threads_;
   FernChains chains_;
 };
@@ -289,7 +290,7 @@ class FernSampleDensity final : public Drawing::Kind {
         chains_(plan, FernPointChains{&keys_}) {}
   const Picture& GetPicture() const override { return picture_; }
   bool Draw(std::uint64_t, std::uint64_t target, RoundTally& round) override {
-    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_);
+    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_, &spares_);
     return chains_.Draw(target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         auto hit = [&](fern::FernPoint p, std::size_t key) {
@@ -305,6 +306,7 @@ class FernSampleDensity final : public Drawing::Kind {
   Picture picture_;
   FernSamples samples_;
   MapKeys keys_;
+  SparePictures spares_;  // the threads' own pictures, from round to round
   std::uint32_t threads_;
   PointChains<FernPointChains> chains_;
 };
@@ -328,7 +330,7 @@ class FernInView final : public Drawing::Kind {
         draw(plot);
       });
     }
-    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_);
+    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_, &spares_);
     return chains_.Draw(target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         auto hit = [&counts](fern::FernPoint p, std::size_t key) { counts({p.x, p.y}, key); };
@@ -340,6 +342,7 @@ class FernInView final : public Drawing::Kind {
  private:
   Picture picture_;
   MapKeys keys_;
+  SparePictures spares_;  // the threads' own pictures, from round to round
   std::uint32_t threads_;
   PointChains<FernPointChains> chains_;
 };
@@ -371,7 +374,7 @@ class EntryInView final : public Drawing::Kind {
     }
     auto& picture = std::get<ifs::DensityPicture>(picture_);
     const ifs::SampleLocator locator(picture.GetView());
-    DensityCounting counting(picture, threads_);
+    DensityCounting counting(picture, threads_, &spares_);
     return chains_.Draw(target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         auto hit = [&](const double* xy, std::size_t stride, const std::uint32_t* keys,
@@ -388,6 +391,7 @@ class EntryInView final : public Drawing::Kind {
 
  private:
   Picture picture_;
+  SparePictures spares_;  // the threads' own pictures, from round to round
   std::uint32_t threads_;
   EntryChains chains_;
 };

@@ -21,10 +21,10 @@ declare -A allowed=(
   [explorer]="base fern ifs render"
   [tools]="base fern form ifs render"
   [harness]=""
-  [bench]="app base fern ifs platform render harness"
+  [bench]="app base explorer fern ifs platform render harness"
 )
 # Where the window systems' headers may appear.
-window_folders="platform explorer bench/screen tests"
+window_folders="platform explorer bench/screen bench/explorer tests"
 
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   files=$(git ls-files '*.cpp' '*.hpp' '*.h')

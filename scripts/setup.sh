@@ -11,6 +11,8 @@ run_packages=(build-essential cmake libfltk1.3-dev fluid libx11-dev libpng-dev f
 test_packages=(
   pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev libxext-dev
+  # XTest, for the explorer's screen benchmark to send its events itself.
+  libxtst-dev
   xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick openbox
   g++-mingw-w64-i686 icoutils wine32:i386 wine
   clang libclang-rt-14-dev clang-format valgrind

@@ -79,6 +79,23 @@ TEST(DensityPicture, AColourSumKeepsEveryHitOfAPixel) {
   EXPECT_EQ(sum.b, 2550u);
 }
 
+TEST(DensityPicture, APictureAddedInSharesIsAddedWholeAndAClearedOneIsBlank) {
+  const View view = View::Showing({0, 0, 7, 5}, SampleGrid(7, 5, 1));
+  DensityPicture whole(view, {{1, 2, 3}, {40, 50, 60}}), in_shares = whole.Blank();
+  DensityPicture part = whole.Blank();
+  for (int i = 0; i < 35; ++i) part({i % 7 + 0.5, i / 7 + 0.5}, static_cast<std::size_t>(i % 2));
+  whole.Add(part);
+  for (std::size_t share = 0; share < 4; ++share) in_shares.Add(part, share, 4);
+  EXPECT_TRUE(std::equal(whole.Counts().begin(), whole.Counts().end(), in_shares.Counts().begin()));
+  for (std::size_t i = 0; i < whole.Colors().size(); ++i) {
+    EXPECT_EQ(whole.Colors()[i].r, in_shares.Colors()[i].r) << i;
+    EXPECT_EQ(whole.Colors()[i].hits, in_shares.Colors()[i].hits) << i;
+  }
+  part.Clear();
+  for (const std::uint32_t n : part.Counts()) EXPECT_EQ(n, 0u);
+  for (const ColorSum& c : part.Colors()) EXPECT_EQ(c.hits + c.r + c.g + c.b, 0u);
+}
+
 TEST(DensityPicture, ColouredByMapHasAPixelLimit) {
   const View view = View::Showing({0, 0, 1, 1}, SampleGrid(8193, 8192, 1));
   EXPECT_THROW(DensityPicture(view, MapColors(3)), Error);
