@@ -27,7 +27,7 @@ struct Shading {
   int depth = 8;             // bits a channel: 8 or 16
   double gamma = 2.2;        // of the density; a visited sample of a points picture is 1
   double exposure = 1;       // of the density
-  std::optional<std::array<Rgb, 256>> palette;  // a density picture's colours by brightness
+  std::optional<std::array<Rgb, 256>> palette = std::nullopt;  // colours by brightness
 };
 
 // Reads the picture it was made from, which must outlive it.
