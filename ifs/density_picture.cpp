@@ -1,6 +1,7 @@
 #include "ifs/density_picture.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -21,14 +22,27 @@ DensityPicture::DensityPicture(const SampleGrid& grid, std::vector<Rgb> key_colo
     throw Error("a picture coloured by map is limited to " + std::to_string(kMaxColorPixels) +
                 " pixels");
   }
-  counts_.assign(grid.Samples(), 0);
-  if (colored) colors_.assign(grid.Pixels(), ColorSum{});
+  counts_ = CountArray<std::uint32_t>(grid.Samples());
+  if (colored) colors_ = CountArray<ColorSum>(grid.Pixels());
 }
 
 DensityPicture DensityPicture::Blank() const {
   DensityPicture blank(grid_, key_colors_);
   blank.view_ = view_;
   return blank;
+}
+
+void DensityPicture::AddHitsOfEverySample(std::span<const std::uint8_t> hits) {
+  // Word by word, so that the samples no hit reached cost a test of eight of them at a time.
+  const std::size_t samples = std::min(hits.size(), counts_.size());
+  std::size_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, hits.data() + i, sizeof word);
+    if (word == 0) continue;
+    for (std::size_t k = 0; k < 8; ++k) AddHits(i + k, hits[i + k]);
+  }
+  for (; i < samples; ++i) AddHits(i, hits[i]);
 }
 
 void DensityPicture::Add(const DensityPicture& part) {

@@ -6,6 +6,7 @@
 // map that made it (each map's colour of its own), or a palette's entry (colours blended along a
 // chain). A sink for Chain::Plot, the key in place of the map.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "ifs/chain.hpp"
+#include "ifs/count_memory.hpp"
 #include "ifs/rgb.hpp"
 #include "ifs/view.hpp"
 
@@ -51,11 +53,7 @@ class DensityPicture {
     if (view_->Locate(p, column, row)) HitShared(column, row, key);
   }
   void HitShared(std::uint32_t column, std::uint32_t row, std::size_t key) {
-    // An add that wraps the largest count around puts the largest back: the counts only grow,
-    // so every thread's add after it sees the wrap and puts it back in turn.
-    std::atomic_ref count(counts_[grid_.SampleIndex(column, row)]);
-    if (count.fetch_add(1, std::memory_order_relaxed) == std::numeric_limits<std::uint32_t>::max())
-      count.store(std::numeric_limits<std::uint32_t>::max(), std::memory_order_relaxed);
+    AddHitsShared(grid_.SampleIndex(column, row), 1);
     if (colors_.empty()) return;
     ColorSum& sum = colors_[grid_.PixelIndex(column, row)];
     const Rgb& color = key_colors_[key];
@@ -64,6 +62,26 @@ class DensityPicture {
     std::atomic_ref(sum.g).fetch_add(color.g, std::memory_order_relaxed);
     std::atomic_ref(sum.b).fetch_add(color.b, std::memory_order_relaxed);
   }
+
+  // `hits` more hits of the sample numbered `sample` (SampleGrid::SampleIndex), its count
+  // stopping at its largest value; for a picture without colours.
+  void AddHits(std::size_t sample, std::uint32_t hits) {
+    std::uint32_t& count = counts_[sample];
+    count += std::min(hits, std::numeric_limits<std::uint32_t>::max() - count);
+  }
+  // The same, for threads adding into one picture at once.
+  void AddHitsShared(std::size_t sample, std::uint32_t hits) {
+    // An add that wraps the count around puts the largest back: the counts only grow, so every
+    // thread's add after it sees a wrap of its own, or the largest value, and puts it back in
+    // turn.
+    std::atomic_ref count(counts_[sample]);
+    const std::uint32_t before = count.fetch_add(hits, std::memory_order_relaxed);
+    if (before > std::numeric_limits<std::uint32_t>::max() - hits) {
+      count.store(std::numeric_limits<std::uint32_t>::max(), std::memory_order_relaxed);
+    }
+  }
+  // Adds hits[i] to the count of sample i, for every sample, as AddHits does.
+  void AddHitsOfEverySample(std::span<const std::uint8_t> hits);
 
   // A picture of the same samples, view and colours with no hits, to be drawn apart (on another
   // thread) and added to this one.
@@ -82,13 +100,14 @@ class DensityPicture {
   std::span<const std::uint32_t> Counts() const { return counts_; }
   bool Colored() const { return !colors_.empty(); }
   std::span<const ColorSum> Colors() const { return colors_; }  // a pixel each, or none
+  std::size_t SampleCount() const { return counts_.size(); }
 
  private:
   SampleGrid grid_;
   std::optional<View> view_;
   std::vector<Rgb> key_colors_;
-  std::vector<std::uint32_t> counts_;
-  std::vector<ColorSum> colors_;
+  CountArray<std::uint32_t> counts_;
+  CountArray<ColorSum> colors_;
 };
 
 }  // namespace ifs

@@ -1,20 +1,25 @@
 #pragma once
-// How the threads of a round count their hits in a density picture: a lone thread straight into
-// the picture; several, each into a blank picture of its own, as far as the budget for those
-// allows, and the others atomically into the shared one. Atomic counts of the hottest samples
-// would pass between the processors' caches at nearly every hit. The own pictures are added to
-// the shared one once every thread has ended, as no thread counts into it any more then. The
-// counts and colours are sums, so the picture is the same whichever thread counts where.
+// How the threads of a round count their hits in a density picture. A picture without colours is
+// counted, where the round has hits enough to pay for it, in a byte a sample on each thread
+// (ifs::StagedCounts), a quarter of the picture's memory, which the processor's caches hold far
+// better; a coloured one, by a lone thread straight into the picture. Several threads count into
+// counts or pictures of their own as far as the budget for those allows, and the others
+// atomically into the shared picture: atomic counts of the hottest samples would pass between
+// the processors' caches at nearly every hit. What each thread kept apart is added to the shared
+// picture once every thread has ended, as no thread counts into it any more then. The counts and
+// colours are sums, so the picture is the same whichever thread counts where.
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "ifs/density_picture.hpp"
+#include "ifs/staged_counts.hpp"
 
 namespace render {
 
@@ -43,28 +48,56 @@ class DensitySink {
   ifs::DensityPicture& picture_;
 };
 
-// The threads' own density pictures take at most the shared picture's size again, or this much
-// where that is larger: with many threads, a picture each would multiply the memory of a render.
+// Hits of a picture without colours counted in a thread's staged counts.
+class StagedSink {
+ public:
+  StagedSink(ifs::StagedCounts& counts, const ifs::DensityPicture& picture)
+      : counts_(counts), picture_(picture) {}
+  void operator()(ifs::Point p, std::size_t) const {
+    std::uint32_t column, row;
+    if (picture_.GetView().Locate(p, column, row)) counts_.Hit(column, row);
+  }
+  void Hit(std::uint32_t column, std::uint32_t row, std::size_t) const { counts_.Hit(column, row); }
+
+ private:
+  ifs::StagedCounts& counts_;
+  const ifs::DensityPicture& picture_;
+};
+
+// The threads' own counts and pictures take at most the shared picture's size again, or this
+// much where that is larger: with many threads, a picture each would multiply the memory of a
+// render.
 inline constexpr std::size_t kOwnPicturesBytes = std::size_t{256} << 20;
 
 class DensityCounting {
  public:
-  DensityCounting(ifs::DensityPicture& picture, std::uint32_t threads)
+  // For a round of `points` points in all on `threads` threads.
+  DensityCounting(ifs::DensityPicture& picture, std::uint32_t threads, std::uint64_t points)
       : picture_(picture),
         shared_(threads > 1),
-        own_pictures_left_(shared_ ? std::max(picture.Bytes(), kOwnPicturesBytes) /
-                                         std::max<std::size_t>(picture.Bytes(), 1)
-                                   : 0) {}
-  // Every own picture added to the shared one.
+        // A thread's staged counts are added sample by sample at the end: worth it where the
+        // thread has a good part of a hit a sample to count.
+        staged_(!picture.Colored() && points / threads >= picture.SampleCount() / 16),
+        own_bytes_left_(shared_ || staged_ ? std::max(picture.Bytes(), kOwnPicturesBytes) : 0) {}
+  // What the threads kept apart added to the shared picture.
   ~DensityCounting() {
+    for (ifs::StagedCounts& staged : staged_counts_) staged.Finish();
     for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own);
   }
   DensityCounting(const DensityCounting&) = delete;
   DensityCounting& operator=(const DensityCounting&) = delete;
 
-  // Calls draw(sink) for one thread, on that thread, with a DensitySink.
+  // Calls draw(sink) for one thread, on that thread, with a DensitySink or a StagedSink.
   template <class Draw>
   void ForThread(Draw&& draw) {
+    if (staged_) {
+      if (std::optional<ifs::StagedCounts> staged = OwnStagedCounts()) {
+        draw(StagedSink(*staged, picture_));
+        const std::lock_guard lock(adding_);
+        staged_counts_.push_back(std::move(*staged));
+        return;
+      }
+    }
     if (!shared_) return draw(DensitySink<false>(picture_));
     if (std::optional<ifs::DensityPicture> own = OwnPicture()) {
       draw(DensitySink<false>(*own));
@@ -76,9 +109,28 @@ class DensityCounting {
   }
 
  private:
+  // Takes `bytes` of the budget, if that much is left.
+  bool TakeBudget(std::size_t bytes) {
+    std::size_t left = own_bytes_left_.load(std::memory_order_relaxed);
+    do {
+      if (left < bytes) return false;
+    } while (!own_bytes_left_.compare_exchange_weak(left, left - bytes));
+    return true;
+  }
+
+  // Blank staged counts for a thread of its own, while the budget lasts and memory allows.
+  std::optional<ifs::StagedCounts> OwnStagedCounts() {
+    if (!TakeBudget(ifs::StagedCounts::BytesFor(picture_))) return std::nullopt;
+    try {
+      return ifs::StagedCounts(picture_, shared_);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }
+
   // A blank picture for a thread of its own, while the budget lasts and memory allows.
   std::optional<ifs::DensityPicture> OwnPicture() {
-    if (own_pictures_left_.fetch_sub(1) <= 0) return std::nullopt;
+    if (!TakeBudget(picture_.Bytes())) return std::nullopt;
     try {
       return picture_.Blank();
     } catch (const std::bad_alloc&) {
@@ -88,9 +140,11 @@ class DensityCounting {
 
   ifs::DensityPicture& picture_;
   bool shared_;
-  std::atomic<std::ptrdiff_t> own_pictures_left_;
+  bool staged_;
+  std::atomic<std::size_t> own_bytes_left_;
   std::mutex adding_;
-  std::vector<ifs::DensityPicture> own_pictures_;  // in the order their threads ended
+  std::vector<ifs::StagedCounts> staged_counts_;   // in the order their threads ended
+  std::vector<ifs::DensityPicture> own_pictures_;  // the same
 };
 
 }  // namespace render

@@ -243,7 +243,7 @@ class FernPixelDensity final : public Drawing::Kind {
   bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
     auto& picture = std::get<ifs::DensityPicture>(picture_);
     const ifs::SampleGrid grid = picture.Grid();
-    DensityCounting counting(picture, threads_);
+    DensityCounting counting(picture, threads_, target - drawn);
     return chains_.Draw(drawn, target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         draw([&](fern::PixelPosition p) {
@@ -274,8 +274,8 @@ class FernSampleDensity final : public Drawing::Kind {
         threads_(plan.threads),
         chains_(plan, FernPointChains{&keys_}) {}
   const Picture& GetPicture() const override { return picture_; }
-  bool Draw(std::uint64_t, std::uint64_t target, RoundTally& round) override {
-    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_);
+  bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
+    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_, target - drawn);
     return chains_.Draw(target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         auto hit = [&](fern::FernPoint p, std::size_t key) {
@@ -307,14 +307,14 @@ class FernInView final : public Drawing::Kind {
         threads_(plan.threads),
         chains_(plan, FernPointChains{&keys_}) {}
   const Picture& GetPicture() const override { return picture_; }
-  bool Draw(std::uint64_t, std::uint64_t target, RoundTally& round) override {
+  bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
     if (auto* lit = std::get_if<ifs::PointsPicture>(&picture_)) {
       return chains_.Draw(target, round, [&](auto&& draw) {
         auto plot = [lit](fern::FernPoint p, std::size_t) { lit->PlotShared({p.x, p.y}); };
         draw(plot);
       });
     }
-    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_);
+    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_, target - drawn);
     return chains_.Draw(target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         auto hit = [&counts](fern::FernPoint p, std::size_t key) { counts({p.x, p.y}, key); };
@@ -341,7 +341,7 @@ class EntryInView final : public Drawing::Kind {
         threads_(plan.threads),
         chains_(plan) {}
   const Picture& GetPicture() const override { return picture_; }
-  bool Draw(std::uint64_t, std::uint64_t target, RoundTally& round) override {
+  bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
     if (auto* lit = std::get_if<ifs::PointsPicture>(&picture_)) {
       const ifs::SampleLocator locator(lit->GetView());
       return chains_.Draw(target, round, [&](auto&& draw) {
@@ -357,7 +357,7 @@ class EntryInView final : public Drawing::Kind {
     }
     auto& picture = std::get<ifs::DensityPicture>(picture_);
     const ifs::SampleLocator locator(picture.GetView());
-    DensityCounting counting(picture, threads_);
+    DensityCounting counting(picture, threads_, target - drawn);
     return chains_.Draw(target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         auto hit = [&](const double* xy, std::size_t stride, const std::uint32_t* keys,
