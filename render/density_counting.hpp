@@ -58,6 +58,9 @@ class StagedSink {
     if (picture_.GetView().Locate(p, column, row)) counts_.Hit(column, row);
   }
   void Hit(std::uint32_t column, std::uint32_t row, std::size_t) const { counts_.Hit(column, row); }
+  void CountAll(const std::uint32_t* samples, std::size_t count) const {
+    counts_.CountAll(samples, count);
+  }
 
  private:
   ifs::StagedCounts& counts_;

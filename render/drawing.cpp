@@ -362,10 +362,21 @@ class EntryInView final : public Drawing::Kind {
       counting.ForThread([&](auto counts) {
         auto hit = [&](const double* xy, std::size_t stride, const std::uint32_t* keys,
                        std::size_t count) {
-          locator.Locate(xy, stride, count,
-                         [&](std::size_t i, std::uint32_t column, std::uint32_t row) {
-                           counts.Hit(column, row, keys[i]);
-                         });
+          if constexpr (requires { counts.CountAll(nullptr, 0); }) {
+            std::uint32_t samples[EntryChainGroup::kBlock];
+            std::size_t n = 0;
+            const std::uint32_t columns = picture.Grid().Columns();
+            locator.Locate(xy, stride, count,
+                           [&](std::size_t, std::uint32_t column, std::uint32_t row) {
+                             samples[n++] = row * columns + column;
+                           });
+            counts.CountAll(samples, n);
+          } else {
+            locator.Locate(xy, stride, count,
+                           [&](std::size_t i, std::uint32_t column, std::uint32_t row) {
+                             counts.Hit(column, row, keys[i]);
+                           });
+          }
         };
         draw(hit);
       });
