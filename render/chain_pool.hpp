@@ -40,6 +40,12 @@ concept ChainGroup = requires(G group, const G& finished, const base::ChainShare
   { finished.Finished() } -> std::convertible_to<bool>;
 };
 
+// What a thread drawing from a pool does where memory runs out for its buffers or for a group
+// it would start: leaves the groups to the other threads (the round may then end with groups
+// short of its points, which RoundDone tells), or throws std::bad_alloc. Threads made when the
+// address space is nearly spent may find no memory at all.
+enum class NoMemory { kLeaveToOthers, kThrow };
+
 template <ChainGroup Group>
 class ChainPool {
  public:
@@ -67,18 +73,21 @@ class ChainPool {
 
   // A group to advance, or null when every group left is on another thread or at the round's
   // points.
+  // Throws std::bad_alloc where a group cannot be made, and the pool stays as it was.
   std::unique_ptr<Group> Take() {
-    std::unique_lock lock(mutex_);
+    const std::lock_guard lock(mutex_);
     // Groups not yet started come first, so that every group sets out early and none lags
     // behind the others at the end.
     if (next_group_ < groups_ && started_ < most_started_) {
-      const std::uint32_t group = next_group_++;
-      ++started_;
-      lock.unlock();
       const auto bound = [this](std::uint32_t g) {
         return static_cast<std::uint32_t>(std::uint64_t{g} * final_.chains / groups_);
       };
-      return std::make_unique<Group>(context_, round_, bound(group), bound(group + 1));
+      // Made under the lock, which costs little as a group does no work yet.
+      auto group =
+          std::make_unique<Group>(context_, round_, bound(next_group_), bound(next_group_ + 1));
+      ++next_group_;
+      ++started_;
+      return group;
     }
     if (waiting_.empty()) return nullptr;
     std::unique_ptr<Group> group = std::move(waiting_.front());

@@ -67,11 +67,19 @@ class FernChains {
       return going && !round.Cancelled();
     }
     pool_->SetRound(target);
-    return RunRound(threads_, round, [&](ThreadTally& tally) {
-      bool going = true;
-      with_sink([&](auto&& sink) { going = DrawFernGroups(geometry_, *pool_, sink, tally); });
-      return going;
-    });
+    const auto work = [&](NoMemory no_memory) {
+      return [&, no_memory](ThreadTally& tally) {
+        bool going = true;
+        with_sink([&](auto&& sink) {
+          going = DrawFernGroups(geometry_, *pool_, sink, tally, no_memory);
+        });
+        return going;
+      };
+    };
+    const bool complete = RunRound(threads_, round, work(NoMemory::kLeaveToOthers));
+    // What threads without memory left undone, the calling thread draws alone.
+    if (complete && !pool_->RoundDone()) return RunRound(1, round, work(NoMemory::kThrow));
+    return complete;
   }
 
  private:
@@ -148,12 +156,18 @@ class EntryChains {
   bool Draw(std::uint64_t target, RoundTally& round, WithSink&& with_sink) {
     pool_.SetRound(target);
     const ifs::Projection* projection = projection_ ? &*projection_ : nullptr;
-    const bool complete = RunRound(threads_, round, [&](ThreadTally& tally) {
-      bool going = true;
-      with_sink(
-          [&](auto&& sink) { going = DrawEntryGroups(pool_, failures_, projection, sink, tally); });
-      return going;
-    });
+    const auto work = [&](NoMemory no_memory) {
+      return [&, no_memory](ThreadTally& tally) {
+        bool going = true;
+        with_sink([&](auto&& sink) {
+          going = DrawEntryGroups(pool_, failures_, projection, sink, tally, no_memory);
+        });
+        return going;
+      };
+    };
+    bool complete = RunRound(threads_, round, work(NoMemory::kLeaveToOthers));
+    // What threads without memory left undone, the calling thread draws alone.
+    if (complete && !pool_.RoundDone()) complete = RunRound(1, round, work(NoMemory::kThrow));
     base::ChainShare round_share = share_;
     round_share.points = target;
     RethrowLowestFailure(failures_, entry_, round_share);

@@ -22,9 +22,10 @@ std::size_t EntryChainGroup::Next(std::array<double*, kMaxChains> coordinates,
                                   std::array<std::uint32_t*, kMaxChains> keys,
                                   std::array<std::size_t, kMaxChains>& counts) {
   if (!started_) {
-    started_ = true;
-    group_.emplace(context_.tables, seeds_);
+    // Where memory runs out, the group stays as it was, to be started later.
     keys_.assign(seeds_.size(), MapKeys::Chain(context_.keys));
+    group_.emplace(context_.tables, seeds_);
+    started_ = true;
   }
   std::array<ifs::ChainGroup::Output, kMaxChains> out;
   std::size_t points = 0;

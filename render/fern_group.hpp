@@ -7,6 +7,8 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -53,17 +55,26 @@ class FernChainGroup {
 template <class Sink, class KeepGoing>
 requires std::invocable<Sink&, fern::PixelPosition> && std::predicate<KeepGoing&, std::uint64_t>
 bool DrawFernGroups(const fern::DrawingGeometry& geometry, ChainPool<FernChainGroup>& pool,
-                    Sink&& sink, KeepGoing&& keep_going) {
+                    Sink&& sink, KeepGoing&& keep_going, NoMemory no_memory = NoMemory::kThrow) {
   // The chains' blocks a few points apart from a multiple of 4 KiB, so that their loads and
   // stores neither share cache sets nor seem to alias.
   constexpr std::size_t kStride = fern::kChainBlock + 5;
   constexpr std::size_t kLanes = FernChainGroup::kMaxChains;
-  std::vector<fern::FernPoint> points(kLanes * kStride);
-  std::array<fern::FernPoint*, kLanes> out;
-  for (std::size_t c = 0; c < kLanes; ++c) out[c] = points.data() + c * kStride;
+  std::vector<fern::FernPoint> points;
+  const auto taken = [&]() -> std::unique_ptr<FernChainGroup> {
+    try {
+      if (points.empty()) points.resize(kLanes * kStride);
+      return pool.Take();
+    } catch (const std::bad_alloc&) {
+      if (no_memory == NoMemory::kThrow) throw;
+      return nullptr;
+    }
+  };
   std::array<std::size_t, kLanes> counts;
   std::uint64_t drawn = 0;
-  while (std::unique_ptr<FernChainGroup> group = pool.Take()) {
+  while (std::unique_ptr<FernChainGroup> group = taken()) {
+    std::array<fern::FernPoint*, kLanes> out;
+    for (std::size_t c = 0; c < kLanes; ++c) out[c] = points.data() + c * kStride;
     const std::size_t size = group->Size();
     for (std::uint64_t segment = 0; segment < FernChainGroup::kSegmentPoints;
          segment += fern::kChainBlock) {
