@@ -32,25 +32,45 @@ DensityPicture DensityPicture::Blank() const {
   return blank;
 }
 
-void DensityPicture::AddHitsOfEverySample(std::span<const std::uint8_t> hits) {
-  // Word by word, so that the samples no hit reached cost a test of eight of them at a time.
-  const std::size_t samples = std::min(hits.size(), counts_.size());
-  std::size_t i = 0;
-  for (; i + 8 <= samples; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, hits.data() + i, sizeof word);
-    if (word == 0) continue;
-    for (std::size_t k = 0; k < 8; ++k) AddHits(i + k, hits[i + k]);
+void DensityPicture::AddHitsOfSamples(std::span<const std::span<const std::uint8_t>> parts,
+                                      std::uint32_t first_row, std::uint32_t end_row) {
+  const std::size_t begin = grid_.SampleIndex(0, first_row * grid_.Supersample());
+  const std::size_t end = grid_.SampleIndex(0, end_row * grid_.Supersample());
+  // Eight samples at a time, so that those no hit reached cost a test of a word of each part.
+  std::size_t i = begin;
+  for (; i + 8 <= end; i += 8) {
+    std::uint64_t any = 0;
+    for (const std::span<const std::uint8_t> part : parts) {
+      std::uint64_t word;
+      std::memcpy(&word, part.data() + i, sizeof word);
+      any |= word;
+    }
+    if (any == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k) {
+      std::uint32_t hits = 0;
+      for (const std::span<const std::uint8_t> part : parts) hits += part[k];
+      AddHits(k, hits);
+    }
   }
-  for (; i < samples; ++i) AddHits(i, hits[i]);
+  for (; i < end; ++i) {
+    std::uint32_t hits = 0;
+    for (const std::span<const std::uint8_t> part : parts) hits += part[i];
+    AddHits(i, hits);
+  }
 }
 
 void DensityPicture::Add(const DensityPicture& part) {
-  for (std::size_t i = 0; i < counts_.size(); ++i) {
-    const std::uint32_t room = std::numeric_limits<std::uint32_t>::max() - counts_[i];
-    counts_[i] += std::min(room, part.counts_[i]);
-  }
-  for (std::size_t i = 0; i < colors_.size(); ++i) {
+  Add(part, 0, grid_.Height());
+}
+
+void DensityPicture::Add(const DensityPicture& part, std::uint32_t first_row,
+                         std::uint32_t end_row) {
+  const std::size_t begin = grid_.SampleIndex(0, first_row * grid_.Supersample());
+  const std::size_t end = grid_.SampleIndex(0, end_row * grid_.Supersample());
+  for (std::size_t i = begin; i < end; ++i) AddHits(i, part.counts_[i]);
+  const std::size_t first_pixel = std::size_t{first_row} * grid_.Width();
+  const std::size_t end_pixel = std::size_t{end_row} * grid_.Width();
+  for (std::size_t i = first_pixel; i < std::min(end_pixel, colors_.size()); ++i) {
     ColorSum& sum = colors_[i];
     const ColorSum& more = part.colors_[i];
     sum.hits += more.hits, sum.r += more.r, sum.g += more.g, sum.b += more.b;

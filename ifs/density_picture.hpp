@@ -80,8 +80,11 @@ class DensityPicture {
       count.store(std::numeric_limits<std::uint32_t>::max(), std::memory_order_relaxed);
     }
   }
-  // Adds hits[i] to the count of sample i, for every sample, as AddHits does.
-  void AddHitsOfEverySample(std::span<const std::uint8_t> hits);
+  // Adds the sum of parts[k][i] over k to the count of sample i, as AddHits does, for the
+  // samples of the pixel rows [first_row, end_row): each part holds a number a sample. Parts
+  // added in bands of rows on several threads at once come out as added at once.
+  void AddHitsOfSamples(std::span<const std::span<const std::uint8_t>> parts,
+                        std::uint32_t first_row, std::uint32_t end_row);
 
   // A picture of the same samples, view and colours with no hits, to be drawn apart (on another
   // thread) and added to this one.
@@ -91,8 +94,10 @@ class DensityPicture {
     return counts_.size() * sizeof(std::uint32_t) + colors_.size() * sizeof(ColorSum);
   }
   // Adds the hits of a blank picture drawn apart, as if drawn here: the counts stop at their
-  // largest value, whatever the order of the additions.
+  // largest value, whatever the order of the additions. The same for the samples and pixels of
+  // the pixel rows [first_row, end_row) alone.
   void Add(const DensityPicture& part);
+  void Add(const DensityPicture& part, std::uint32_t first_row, std::uint32_t end_row);
 
   const SampleGrid& Grid() const { return grid_; }
   // The view, for a picture made with one.

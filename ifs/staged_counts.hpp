@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "ifs/count_memory.hpp"
 #include "ifs/density_picture.hpp"
@@ -47,8 +48,9 @@ class StagedCounts {
     }
   }
 
-  // Adds the hits not yet carried into the picture, once, when no other thread counts into it.
-  void Finish() { picture_->AddHitsOfEverySample(low_); }
+  // The hits not yet carried into the picture, a number a sample, for
+  // DensityPicture::AddHitsOfSamples once no thread counts into it any more.
+  std::span<const std::uint8_t> Left() const { return low_; }
 
  private:
   void Carry(std::size_t sample) {

@@ -16,10 +16,12 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "ifs/density_picture.hpp"
 #include "ifs/staged_counts.hpp"
+#include "render/threads.hpp"
 
 namespace render {
 
@@ -77,18 +79,24 @@ class DensityCounting {
   // For a round of `points` points in all on `threads` threads.
   DensityCounting(ifs::DensityPicture& picture, std::uint32_t threads, std::uint64_t points)
       : picture_(picture),
+        threads_(threads),
         shared_(threads > 1),
         // A thread's staged counts are added sample by sample at the end: worth it where the
         // thread has a good part of a hit a sample to count.
         staged_(!picture.Colored() && points / threads >= picture.SampleCount() / 16),
         own_bytes_left_(shared_ || staged_ ? std::max(picture.Bytes(), kOwnPicturesBytes) : 0) {}
-  // What the threads kept apart added to the shared picture.
-  ~DensityCounting() {
-    for (ifs::StagedCounts& staged : staged_counts_) staged.Finish();
-    for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own);
-  }
+  // What the threads kept apart added to the shared picture, if Finish has not.
+  ~DensityCounting() { AddBands(); }
   DensityCounting(const DensityCounting&) = delete;
   DensityCounting& operator=(const DensityCounting&) = delete;
+
+  // Adds what the threads kept apart to the shared picture, band by band of its rows on as many
+  // threads as drew, once they have all ended.
+  void Finish() {
+    if (staged_counts_.empty() && own_pictures_.empty()) return;
+    RunOnThreads(
+        threads_, [this](std::uint32_t) { AddBands(); }, nullptr);
+  }
 
   // Calls draw(sink) for one thread, on that thread, with a DensitySink or a StagedSink.
   template <class Draw>
@@ -141,10 +149,30 @@ class DensityCounting {
     }
   }
 
+  // Adds the bands of rows no thread has taken yet, until none is left.
+  void AddBands() {
+    const std::uint32_t rows = picture_.Grid().Height();
+    // Bands of about a megabyte of counts: small enough to share out, large enough that taking
+    // one costs nothing.
+    const std::uint32_t band = static_cast<std::uint32_t>(std::max<std::size_t>(
+        1, (std::size_t{1} << 18) / std::max<std::size_t>(1, picture_.SampleCount() / rows)));
+    std::vector<std::span<const std::uint8_t>> parts;
+    for (const ifs::StagedCounts& staged : staged_counts_) parts.push_back(staged.Left());
+    for (;;) {
+      const std::uint32_t first = next_band_row_.fetch_add(band);
+      if (first >= rows) return;
+      const std::uint32_t end = std::min(rows, first + band);
+      if (!parts.empty()) picture_.AddHitsOfSamples(parts, first, end);
+      for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own, first, end);
+    }
+  }
+
   ifs::DensityPicture& picture_;
+  std::uint32_t threads_;
   bool shared_;
   bool staged_;
   std::atomic<std::size_t> own_bytes_left_;
+  std::atomic<std::uint32_t> next_band_row_{0};  // the first row of the next band to add
   std::mutex adding_;
   std::vector<ifs::StagedCounts> staged_counts_;   // in the order their threads ended
   std::vector<ifs::DensityPicture> own_pictures_;  // the same

@@ -258,7 +258,7 @@ class FernPixelDensity final : public Drawing::Kind {
     auto& picture = std::get<ifs::DensityPicture>(picture_);
     const ifs::SampleGrid grid = picture.Grid();
     DensityCounting counting(picture, threads_, target - drawn);
-    return chains_.Draw(drawn, target, round, [&](auto&& draw) {
+    const bool complete = chains_.Draw(drawn, target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         draw([&](fern::PixelPosition p) {
           const auto x = static_cast<std::uint32_t>(p.x);
@@ -267,6 +267,8 @@ class FernPixelDensity final : public Drawing::Kind {
         });
       });
     });
+    counting.Finish();
+    return complete;
   }
 
  private:
@@ -290,7 +292,7 @@ class FernSampleDensity final : public Drawing::Kind {
   const Picture& GetPicture() const override { return picture_; }
   bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
     DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_, target - drawn);
-    return chains_.Draw(target, round, [&](auto&& draw) {
+    const bool complete = chains_.Draw(target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         auto hit = [&](fern::FernPoint p, std::size_t key) {
           std::uint32_t column, row;
@@ -299,6 +301,8 @@ class FernSampleDensity final : public Drawing::Kind {
         draw(hit);
       });
     });
+    counting.Finish();
+    return complete;
   }
 
  private:
@@ -329,12 +333,14 @@ class FernInView final : public Drawing::Kind {
       });
     }
     DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_, target - drawn);
-    return chains_.Draw(target, round, [&](auto&& draw) {
+    const bool complete = chains_.Draw(target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         auto hit = [&counts](fern::FernPoint p, std::size_t key) { counts({p.x, p.y}, key); };
         draw(hit);
       });
     });
+    counting.Finish();
+    return complete;
   }
 
  private:
@@ -372,7 +378,7 @@ class EntryInView final : public Drawing::Kind {
     auto& picture = std::get<ifs::DensityPicture>(picture_);
     const ifs::SampleLocator locator(picture.GetView());
     DensityCounting counting(picture, threads_, target - drawn);
-    return chains_.Draw(target, round, [&](auto&& draw) {
+    const bool complete = chains_.Draw(target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         auto hit = [&](const double* xy, std::size_t stride, const std::uint32_t* keys,
                        std::size_t count) {
@@ -395,6 +401,8 @@ class EntryInView final : public Drawing::Kind {
         draw(hit);
       });
     });
+    counting.Finish();
+    return complete;
   }
 
  private:
