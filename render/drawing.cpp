@@ -60,7 +60,16 @@ class FernChains {
     });
   }
 
-  // The same, the points a block at a time to a ShownPointSink (keys null unless keyed).
+  // The same, the points a block of a chain at a time to a FernBlockSink (keys null unless
+  // keyed).
+  template <class WithSink>
+  bool DrawBlocks(std::uint64_t drawn, std::uint64_t target, RoundTally& round,
+                  WithSink&& with_sink) {
+    return Run(
+        drawn, target, round, with_sink, [](auto& sink) -> auto& { return sink; });
+  }
+
+  // The same to a ShownPointSink.
   template <class WithSink>
   bool DrawPoints(std::uint64_t drawn, std::uint64_t target, RoundTally& round,
                   WithSink&& with_sink) {
@@ -228,6 +237,8 @@ class FernPixelDensity final : public Drawing::Kind {
  public:
   explicit FernPixelDensity(const Plan& plan)
       : picture_(std::in_place_type<ifs::DensityPicture>, GridOf(plan)),
+        geometry_(fern::DrawingGeometry::For(static_cast<std::int32_t>(plan.width),
+                                             static_cast<std::int32_t>(plan.height))),
         threads_(plan.threads),
         chains_(plan, false) {}
   const Picture& GetPicture() const override { return picture_; }
@@ -235,13 +246,34 @@ class FernPixelDensity final : public Drawing::Kind {
     auto& picture = std::get<ifs::DensityPicture>(picture_);
     const ifs::SampleGrid grid = picture.Grid();
     DensityCounting counting(picture, threads_, target - drawn);
-    const bool complete = chains_.Draw(drawn, target, round, [&](auto&& draw) {
+    const bool complete = chains_.DrawBlocks(drawn, target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
-        draw([&](fern::PixelPosition p) {
-          const auto x = static_cast<std::uint32_t>(p.x);
-          const auto y = static_cast<std::uint32_t>(p.y);
-          if (x < grid.Width() && y < grid.Height()) counts.Hit(x, y, 0);
-        });
+        auto hit = [&](const fern::FernPoint* points, const std::uint32_t*, std::size_t count) {
+          if constexpr (requires { counts.CountAll(nullptr, 0); }) {
+            // Every pixel of the block first, then their counts, as for an entry.
+            constexpr std::size_t kPiece = 512;
+            std::uint32_t samples[kPiece];
+            for (std::size_t done = 0; done < count; done += kPiece) {
+              std::size_t n = 0;
+              geometry_.PixelsFor({points + done, std::min(kPiece, count - done)},
+                                  [&](fern::PixelPosition p) {
+                                    const auto x = static_cast<std::uint32_t>(p.x);
+                                    const auto y = static_cast<std::uint32_t>(p.y);
+                                    if (x < grid.Width() && y < grid.Height()) {
+                                      samples[n++] = y * grid.Width() + x;
+                                    }
+                                  });
+              counts.CountAll(samples, n);
+            }
+          } else {
+            geometry_.PixelsFor({points, count}, [&](fern::PixelPosition p) {
+              const auto x = static_cast<std::uint32_t>(p.x);
+              const auto y = static_cast<std::uint32_t>(p.y);
+              if (x < grid.Width() && y < grid.Height()) counts.Hit(x, y, 0);
+            });
+          }
+        };
+        draw(hit);
       });
     });
     counting.Finish();
@@ -250,6 +282,7 @@ class FernPixelDensity final : public Drawing::Kind {
 
  private:
   Picture picture_;
+  fern::DrawingGeometry geometry_;
   std::uint32_t threads_;
   FernChains chains_;
 };
