@@ -80,6 +80,19 @@ class DensityPicture {
       count.store(std::numeric_limits<std::uint32_t>::max(), std::memory_order_relaxed);
     }
   }
+  // A pixel's hits and the sums of their colours, more of them; for a coloured picture.
+  void AddColors(std::size_t pixel, const ColorSum& more) {
+    ColorSum& sum = colors_[pixel];
+    sum.hits += more.hits, sum.r += more.r, sum.g += more.g, sum.b += more.b;
+  }
+  // The same, for threads adding into one picture at once.
+  void AddColorsShared(std::size_t pixel, const ColorSum& more) {
+    ColorSum& sum = colors_[pixel];
+    std::atomic_ref(sum.hits).fetch_add(more.hits, std::memory_order_relaxed);
+    std::atomic_ref(sum.r).fetch_add(more.r, std::memory_order_relaxed);
+    std::atomic_ref(sum.g).fetch_add(more.g, std::memory_order_relaxed);
+    std::atomic_ref(sum.b).fetch_add(more.b, std::memory_order_relaxed);
+  }
   // Adds the sum of parts[k][i] over k to the count of sample i, as AddHits does, for the
   // samples of the pixel rows [first_row, end_row): each part holds a number a sample. Parts
   // added in bands of rows on several threads at once come out as added at once.
@@ -104,6 +117,7 @@ class DensityPicture {
   const View& GetView() const { return *view_; }
   std::span<const std::uint32_t> Counts() const { return counts_; }
   bool Colored() const { return !colors_.empty(); }
+  const std::vector<Rgb>& KeyColors() const { return key_colors_; }
   std::span<const ColorSum> Colors() const { return colors_; }  // a pixel each, or none
   std::size_t SampleCount() const { return counts_.size(); }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ifs/density_picture.hpp"
+#include "ifs/staged_colors.hpp"
 #include "ifs/staged_counts.hpp"
 #include "render/threads.hpp"
 
@@ -69,6 +70,24 @@ class StagedSink {
   const ifs::DensityPicture& picture_;
 };
 
+// Hits of a coloured picture counted in a thread's staged colours.
+class StagedColorSink {
+ public:
+  StagedColorSink(ifs::StagedColors& colors, const ifs::DensityPicture& picture)
+      : colors_(colors), picture_(picture) {}
+  void operator()(ifs::Point p, std::size_t key) const {
+    std::uint32_t column, row;
+    if (picture_.GetView().Locate(p, column, row)) colors_.Hit(column, row, key);
+  }
+  void Hit(std::uint32_t column, std::uint32_t row, std::size_t key) const {
+    colors_.Hit(column, row, key);
+  }
+
+ private:
+  ifs::StagedColors& colors_;
+  const ifs::DensityPicture& picture_;
+};
+
 // The threads' own counts and pictures take at most the shared picture's size again, or this
 // much where that is larger: with many threads, a picture each would multiply the memory of a
 // render.
@@ -83,7 +102,7 @@ class DensityCounting {
         shared_(threads > 1),
         // A thread's staged counts are added sample by sample at the end: worth it where the
         // thread has a good part of a hit a sample to count.
-        staged_(!picture.Colored() && points / threads >= picture.SampleCount() / 16),
+        staged_(points / threads >= picture.SampleCount() / 16),
         own_bytes_left_(shared_ || staged_ ? std::max(picture.Bytes(), kOwnPicturesBytes) : 0) {}
   // What the threads kept apart added to the shared picture, if Finish has not.
   ~DensityCounting() { AddBands(); }
@@ -93,15 +112,23 @@ class DensityCounting {
   // Adds what the threads kept apart to the shared picture, band by band of its rows on as many
   // threads as drew, once they have all ended.
   void Finish() {
-    if (staged_counts_.empty() && own_pictures_.empty()) return;
+    if (staged_counts_.empty() && staged_colors_.empty() && own_pictures_.empty()) return;
     RunOnThreads(
         threads_, [this](std::uint32_t) { AddBands(); }, nullptr);
   }
 
-  // Calls draw(sink) for one thread, on that thread, with a DensitySink or a StagedSink.
+  // Calls draw(sink) for one thread, on that thread, with a DensitySink, a StagedSink or a
+  // StagedColorSink.
   template <class Draw>
   void ForThread(Draw&& draw) {
-    if (staged_) {
+    if (staged_ && picture_.Colored()) {
+      if (std::optional<ifs::StagedColors> staged = OwnStagedColors()) {
+        draw(StagedColorSink(*staged, picture_));
+        const std::lock_guard lock(adding_);
+        staged_colors_.push_back(std::move(*staged));
+        return;
+      }
+    } else if (staged_) {
       if (std::optional<ifs::StagedCounts> staged = OwnStagedCounts()) {
         draw(StagedSink(*staged, picture_));
         const std::lock_guard lock(adding_);
@@ -139,6 +166,16 @@ class DensityCounting {
     }
   }
 
+  // Blank staged colours for a thread of its own, while the budget lasts and memory allows.
+  std::optional<ifs::StagedColors> OwnStagedColors() {
+    if (!TakeBudget(ifs::StagedColors::BytesFor(picture_))) return std::nullopt;
+    try {
+      return ifs::StagedColors(picture_, shared_);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }
+
   // A blank picture for a thread of its own, while the budget lasts and memory allows.
   std::optional<ifs::DensityPicture> OwnPicture() {
     if (!TakeBudget(picture_.Bytes())) return std::nullopt;
@@ -163,6 +200,7 @@ class DensityCounting {
       if (first >= rows) return;
       const std::uint32_t end = std::min(rows, first + band);
       if (!parts.empty()) picture_.AddHitsOfSamples(parts, first, end);
+      for (const ifs::StagedColors& staged : staged_colors_) staged.AddTo(first, end);
       for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own, first, end);
     }
   }
@@ -175,6 +213,7 @@ class DensityCounting {
   std::atomic<std::uint32_t> next_band_row_{0};  // the first row of the next band to add
   std::mutex adding_;
   std::vector<ifs::StagedCounts> staged_counts_;   // in the order their threads ended
+  std::vector<ifs::StagedColors> staged_colors_;   // the same
   std::vector<ifs::DensityPicture> own_pictures_;  // the same
 };
 
