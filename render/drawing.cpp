@@ -326,6 +326,23 @@ class FernSampleDensity final : public Drawing::Kind {
   FernChains chains_;
 };
 
+// The samples that `locator` places points of (xy, stride, count) in, to take(samples, n) a
+// piece at a time.
+template <class Take>
+void ForPieces(const ifs::SampleLocator& locator, const double* xy, std::size_t stride,
+               std::size_t count, Take&& take) {
+  constexpr std::size_t kPiece = 512;
+  std::uint32_t samples[kPiece];
+  for (std::size_t done = 0; done < count; done += kPiece) {
+    std::size_t n = 0;
+    locator.Locate(xy + done * stride, stride, std::min(kPiece, count - done),
+                   [&](std::size_t, std::uint32_t column, std::uint32_t row) {
+                     samples[n++] = locator.SampleIndex(column, row);
+                   });
+    take(samples, n);
+  }
+}
+
 // The points or hits of some chains' points as shown (an entry's, or the fern's), in a view.
 template <class Chains>
 class InView final : public Drawing::Kind {
@@ -343,13 +360,20 @@ class InView final : public Drawing::Kind {
   bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
     if (auto* lit = std::get_if<ifs::PointsPicture>(&picture_)) {
       const ifs::SampleLocator locator(lit->GetView());
+      const bool alone = threads_ == 1;
       return chains_.DrawPoints(drawn, target, round, [&](auto&& draw) {
         auto plot = [&](const double* xy, std::size_t stride, const std::uint32_t*,
                         std::size_t count) {
-          locator.Locate(xy, stride, count,
-                         [lit](std::size_t, std::uint32_t column, std::uint32_t row) {
-                           lit->LightShared(column, row);
-                         });
+          if (!alone) {
+            locator.Locate(xy, stride, count,
+                           [lit](std::size_t, std::uint32_t column, std::uint32_t row) {
+                             lit->LightShared(column, row);
+                           });
+            return;
+          }
+          ForPieces(locator, xy, stride, count, [lit](const std::uint32_t* samples, std::size_t n) {
+            lit->LightAll(samples, n);
+          });
         };
         draw(plot);
       });
@@ -364,17 +388,9 @@ class InView final : public Drawing::Kind {
           if constexpr (requires { counts.CountAll(nullptr, 0); }) {
             // Every sample of the block first, then their counts: the counts' loads, which
             // mostly miss the caches, then wait on nothing but each other.
-            constexpr std::size_t kPiece = 512;
-            std::uint32_t samples[kPiece];
-            const std::uint32_t columns = picture.Grid().Columns();
-            for (std::size_t done = 0; done < count; done += kPiece) {
-              std::size_t n = 0;
-              locator.Locate(xy + done * stride, stride, std::min(kPiece, count - done),
-                             [&](std::size_t, std::uint32_t column, std::uint32_t row) {
-                               samples[n++] = row * columns + column;
-                             });
+            ForPieces(locator, xy, stride, count, [&](const std::uint32_t* samples, std::size_t n) {
               counts.CountAll(samples, n);
-            }
+            });
           } else {
             locator.Locate(xy, stride, count,
                            [&](std::size_t i, std::uint32_t column, std::uint32_t row) {
