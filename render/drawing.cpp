@@ -214,21 +214,47 @@ class FernPress final : public Drawing::Kind {
   explicit FernPress(const Plan& plan)
       : picture_(std::in_place_type<fern::IndexedCanvas>, static_cast<std::int32_t>(plan.width),
                  static_cast<std::int32_t>(plan.height)),
+        geometry_(fern::DrawingGeometry::For(static_cast<std::int32_t>(plan.width),
+                                             static_cast<std::int32_t>(plan.height))),
+        threads_(plan.threads),
         chains_(plan, false) {
     auto& canvas = std::get<fern::IndexedCanvas>(picture_);
     fern::ClearPaintBox(canvas, canvas.Width(), canvas.Height());
   }
   const Picture& GetPicture() const override { return picture_; }
   bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
-    const fern::IndexedCanvas::SharedPen pen =
-        std::get<fern::IndexedCanvas>(picture_).PenFor(fern::kFernColor);
-    return chains_.Draw(drawn, target, round, [&](auto&& draw) {
-      draw([&pen](fern::PixelPosition p) { pen.SetPixel(p.x, p.y); });
+    auto& canvas = std::get<fern::IndexedCanvas>(picture_);
+    const fern::IndexedCanvas::SharedPen pen = canvas.PenFor(fern::kFernColor);
+    if (threads_ > 1) {
+      return chains_.Draw(drawn, target, round, [&](auto&& draw) {
+        draw([&pen](fern::PixelPosition p) { pen.SetPixel(p.x, p.y); });
+      });
+    }
+    const auto width = static_cast<std::uint32_t>(canvas.Width());
+    const auto height = static_cast<std::uint32_t>(canvas.Height());
+    return chains_.DrawBlocks(drawn, target, round, [&](auto&& draw) {
+      draw([&](const fern::FernPoint* points, const std::uint32_t*, std::size_t count) {
+        // Every pixel of the block first, then the pixels set: the stores then wait on nothing.
+        constexpr std::size_t kPiece = 512;
+        std::uint32_t pixels[kPiece];
+        for (std::size_t done = 0; done < count; done += kPiece) {
+          std::size_t n = 0;
+          geometry_.PixelsFor({points + done, std::min(kPiece, count - done)},
+                              [&](fern::PixelPosition p) {
+                                const auto x = static_cast<std::uint32_t>(p.x);
+                                const auto y = static_cast<std::uint32_t>(p.y);
+                                if (x < width && y < height) pixels[n++] = y * width + x;
+                              });
+          pen.SetPixelsAlone(pixels, n);
+        }
+      });
     });
   }
 
  private:
   Picture picture_;
+  fern::DrawingGeometry geometry_;
+  std::uint32_t threads_;
   FernChains chains_;
 };
 
