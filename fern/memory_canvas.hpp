@@ -113,6 +113,14 @@ class BasicMemoryCanvas {
         pixel.store(value_, std::memory_order_relaxed);
       }
     }
+    // Sets the pixels numbered indices[0, count) (row by row from the top left, each inside the
+    // canvas), where the pen's thread is the only one drawing: stores alone, which the processor
+    // need not wait for.
+    void SetPixelsAlone(const std::uint32_t* indices, std::size_t count) const {
+      Pixel* const pixels = pixels_;
+      const Pixel value = value_;
+      for (std::size_t i = 0; i < count; ++i) pixels[indices[i]] = value;
+    }
 
    private:
     friend class BasicMemoryCanvas;

@@ -21,7 +21,8 @@ struct StepLane {
 void StepLanes(const ChainTables& tables, const StepLane* lanes, std::size_t chains,
                std::size_t count);
 
-// The same on the x87 in assembly. Only where X87StepsApply(tables).
+// The same on the x87 in assembly; a lone 2D lane, which waits on its own latency, keeps its point
+// in the registers. Only where X87StepsApply(tables).
 void StepLanesOnX87(const ChainTables& tables, const StepLane* lanes, std::size_t chains,
                     std::size_t count);
 

@@ -8,17 +8,26 @@
 #include <vector>
 
 #include "ifs/chain.hpp"
+#include "ifs/count_memory.hpp"
 #include "ifs/view.hpp"
 
 namespace ifs {
 
 class PointsPicture {
  public:
-  explicit PointsPicture(const View& view) : view_(view), lit_(view.Grid().Samples(), 0) {}
+  explicit PointsPicture(const View& view) : view_(view), lit_(view.Grid().Samples()) {}
 
   void operator()(Point p, std::size_t) {
     std::uint32_t column, row;
     if (view_.Locate(p, column, row)) lit_[view_.Grid().SampleIndex(column, row)] = 1;
+  }
+
+  // The samples numbered samples[0, count) (SampleGrid::SampleIndex) visited, by the one thread
+  // that draws.
+  void LightAll(const std::uint32_t* samples, std::size_t count) {
+    // Stores alone: the processor need not wait for the lines they fall in.
+    std::uint8_t* const lit = lit_.data();
+    for (std::size_t i = 0; i < count; ++i) lit[samples[i]] = 1;
   }
 
   // The same, for sinks on several threads drawing into one picture at once.
@@ -39,7 +48,7 @@ class PointsPicture {
 
  private:
   View view_;
-  std::vector<std::uint8_t> lit_;
+  CountArray<std::uint8_t> lit_;
 };
 
 }  // namespace ifs

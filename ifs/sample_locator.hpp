@@ -62,6 +62,12 @@ class SampleLocator {
     }
   }
 
+  // The number of the sample (column, row) of the view's grid, as SampleGrid::SampleIndex has it,
+  // for one that Locate gives.
+  std::uint32_t SampleIndex(std::uint32_t column, std::uint32_t row) const {
+    return row * columns_ + column;
+  }
+
   // Whether the doubles serve this view at all: not where its scale lies beyond the doubles'
   // normal range, nor where its centre as a double is off by a good part of a sample.
   bool Fast() const {

@@ -199,6 +199,101 @@ void Steps3D(const ChainTables& tables, const StepLane* lanes, const StepLane* e
       : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
 }
 
+// A lone 2D chain, which waits on its own latency at every step: its point stays on the x87 stack
+// instead of going through memory. The products and c x + d y are formed at 64-bit precision as
+// in StepLanes; the exact coordinates are the last sums at 64 bits, stored as doubles (off the
+// chain), and the chained ones the same sums at 53 bits, which round once where the exact path
+// rounds twice. The two differ only where the 64-bit sum lies exactly halfway between two doubles
+// or beyond the doubles' range; the chain goes on from its own value when that compares equal to
+// the stored double, which is then that double exactly (a zero's sign is the same in both, being
+// the same add of the same operands, and +0 and -0 never meet there), and from the stored double
+// otherwise (NaN included): a branch almost always predicted. Steps 0 to count - 1 from `from`.
+void LoneSteps2D(const ChainTables& tables, const double* from, const std::uint32_t* maps,
+                 double* points, std::size_t count) {
+  std::uint16_t saved;
+  asm volatile("fnstcw %0" : "=m"(saved));
+  // Rounding to nearest and the exception masks kept; only the precision changes. The words live
+  // in a line of their own, away from the stack and the points.
+  alignas(64) static thread_local std::uint16_t words[32];
+  words[0] = static_cast<std::uint16_t>(saved | 0x0300);
+  words[1] = static_cast<std::uint16_t>((saved & ~0x0300) | 0x0200);
+  const std::uint16_t* control_words = words;
+  const SplitCoefficient* const coefficients = tables.Split(0);
+  const std::uint32_t* const end = maps + count;
+  std::uintptr_t map;  // the step's map, then its coefficients
+  asm volatile(
+      "fldcw 0(%[cw])\n\t"
+      "fldl 8(%[from])\n\t"
+      "fldl 0(%[from])\n\t"  // [x, y]
+      // The loop and its changes of the control word at fixed places in the lines of code, as
+      // the fern's lone chain has them.
+      ".p2align 6\n\t"
+      "1:\n\t"
+      "mov (%[maps]), %k[map]\n\t"
+      // 96 bytes a map: six split coefficients.
+      "lea (%[map], %[map], 2), %[map]\n\t"
+      "shl $5, %[map]\n\t"
+      "add %[coefficients], %[map]\n\t"
+      "fldl 0(%[map])\n\t"
+      "faddl 8(%[map])\n\t"     // [a, x, y]
+      "fmul %%st(1), %%st\n\t"  // [ax, x, y]
+      "fldl 16(%[map])\n\t"
+      "faddl 24(%[map])\n\t"     // [b, ax, x, y]
+      "fmul %%st(3), %%st\n\t"   // [by, ax, x, y]
+      "faddp %%st, %%st(1)\n\t"  // [ax + by, x, y]
+      "fldl 48(%[map])\n\t"
+      "faddl 56(%[map])\n\t"     // [c, sx, x, y]
+      "fmulp %%st, %%st(2)\n\t"  // [sx, cx, y]
+      "fldl 64(%[map])\n\t"
+      "faddl 72(%[map])\n\t"     // [d, sx, cx, y]
+      "fmulp %%st, %%st(3)\n\t"  // [sx, cx, dy]
+      "fxch %%st(1)\n\t"         // [cx, sx, dy]
+      "faddp %%st, %%st(2)\n\t"  // [sx, sy]   sy = cx + dy
+      "fldl 32(%[map])\n\t"
+      "faddl 40(%[map])\n\t"    // [e, sx, sy]
+      "fld %%st(1)\n\t"         // [sx, e, sx, sy]
+      "fadd %%st(1), %%st\n\t"  // [sx + e, e, sx, sy]
+      "fstpl 0(%[out])\n\t"     // exact x'
+      "fldl 80(%[map])\n\t"
+      "faddl 88(%[map])\n\t"    // [f, e, sx, sy]
+      "fld %%st(3)\n\t"         // [sy, f, e, sx, sy]
+      "fadd %%st(1), %%st\n\t"  // [sy + f, f, e, sx, sy]
+      "fstpl 8(%[out])\n\t"     // exact y'
+      ".p2align 4\n\t"
+      "fldcw 2(%[cw])\n\t"
+      "faddp %%st, %%st(3)\n\t"  // [e, sx, y']
+      "faddp %%st, %%st(1)\n\t"  // [x', y']
+      "fldcw 0(%[cw])\n\t"
+      "fldl 0(%[out])\n\t"
+      "fucomip %%st(1), %%st\n\t"
+      "jne 3f\n\t"
+      "jp 3f\n\t"
+      "fldl 8(%[out])\n\t"
+      "fucomip %%st(2), %%st\n\t"
+      "jne 3f\n\t"
+      "jp 3f\n\t"
+      "2:\n\t"
+      "add $4, %[maps]\n\t"
+      "add $16, %[out]\n\t"
+      "cmp %[end], %[maps]\n\t"
+      "jne 1b\n\t"
+      "fstp %%st(0)\n\t"
+      "fstp %%st(0)\n\t"
+      "fldcw %[saved]\n\t"
+      "jmp 4f\n\t"
+      "3:\n\t"  // the chain resumes from the exact point
+      "fstp %%st(0)\n\t"
+      "fstp %%st(0)\n\t"
+      "fldl 8(%[out])\n\t"
+      "fldl 0(%[out])\n\t"
+      "jmp 2b\n\t"
+      "4:\n\t"
+      : [maps] "+r"(maps), [out] "+r"(points), [map] "=&r"(map)
+      : [end] "m"(end), [coefficients] "m"(coefficients), [from] "r"(from), [cw] "r"(control_words),
+        [saved] "m"(saved)
+      : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+}
+
 std::uint16_t ControlWord() {
   std::uint16_t word;
   asm volatile("fnstcw %0" : "=m"(word));
@@ -244,6 +339,10 @@ bool StepsWorkHere() {
     StepLanes(tables, plain_lanes.data(), kLanes, kSteps);
     StepLanesOnX87(tables, our_lanes.data(), kLanes, kSteps);
     if (!SameBits(plain, ours)) return false;
+    // Each lane alone too: a lone chain takes its own path.
+    std::fill(ours.begin(), ours.end(), 0.0);
+    for (std::size_t c = 0; c < kLanes; ++c) StepLanesOnX87(tables, &our_lanes[c], 1, kSteps);
+    if (!SameBits(plain, ours)) return false;
   }
   return true;
 }
@@ -258,6 +357,9 @@ bool X87StepsApply(const ChainTables& tables) {
 void StepLanesOnX87(const ChainTables& tables, const StepLane* lanes, std::size_t chains,
                     std::size_t count) {
   if (count == 0) return;
+  if (chains == 1 && !tables.ThreeD()) {
+    return LoneSteps2D(tables, lanes[0].from, lanes[0].maps, lanes[0].points, count);
+  }
   // The first step starts from each lane's own point, outside the buffers.
   StepLanes(tables, lanes, chains, 1);
   if (count == 1) return;

@@ -75,6 +75,7 @@ class ChainPool {
 
   // A group to advance, or null when every group left is on another thread or at the round's
   // points.
+  // Throws std::bad_alloc where a group cannot be made, and the pool stays as it was.
   std::unique_ptr<Group> Take() {
     std::unique_lock lock(mutex_);
     // Groups not yet started come first, so that every group sets out early and none lags

@@ -1,20 +1,27 @@
 #pragma once
-// How the threads of a round count their hits in a density picture: a lone thread straight into
-// the picture; several, each into a blank picture of its own, as far as the budget for those
-// allows, and the others atomically into the shared one. Atomic counts of the hottest samples
-// would pass between the processors' caches at nearly every hit. The own pictures are added to
-// the shared one once every thread has ended, as no thread counts into it any more then. The
-// counts and colours are sums, so the picture is the same whichever thread counts where.
+// How the threads of a round count their hits in a density picture. A picture without colours is
+// counted, where the round has hits enough to pay for it, in a byte a sample on each thread
+// (ifs::StagedCounts), a quarter of the picture's memory, which the processor's caches hold far
+// better; a coloured one, by a lone thread straight into the picture. Several threads count into
+// counts or pictures of their own as far as the budget for those allows, and the others
+// atomically into the shared picture: atomic counts of the hottest samples would pass between
+// the processors' caches at nearly every hit. What each thread kept apart is added to the shared
+// picture once every thread has ended, as no thread counts into it any more then. The counts and
+// colours are sums, so the picture is the same whichever thread counts where.
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "ifs/density_picture.hpp"
+#include "ifs/staged_colors.hpp"
+#include "ifs/staged_counts.hpp"
 #include "render/threads.hpp"
 
 namespace render {
@@ -44,8 +51,46 @@ class DensitySink {
   ifs::DensityPicture& picture_;
 };
 
-// The threads' own density pictures take at most the shared picture's size again, or this much
-// where that is larger: with many threads, a picture each would multiply the memory of a render.
+// Hits of a picture without colours counted in a thread's staged counts.
+class StagedSink {
+ public:
+  StagedSink(ifs::StagedCounts& counts, const ifs::DensityPicture& picture)
+      : counts_(counts), picture_(picture) {}
+  void operator()(ifs::Point p, std::size_t) const {
+    std::uint32_t column, row;
+    if (picture_.GetView().Locate(p, column, row)) counts_.Hit(column, row);
+  }
+  void Hit(std::uint32_t column, std::uint32_t row, std::size_t) const { counts_.Hit(column, row); }
+  void CountAll(const std::uint32_t* samples, std::size_t count) const {
+    counts_.CountAll(samples, count);
+  }
+
+ private:
+  ifs::StagedCounts& counts_;
+  const ifs::DensityPicture& picture_;
+};
+
+// Hits of a coloured picture counted in a thread's staged colours.
+class StagedColorSink {
+ public:
+  StagedColorSink(ifs::StagedColors& colors, const ifs::DensityPicture& picture)
+      : colors_(colors), picture_(picture) {}
+  void operator()(ifs::Point p, std::size_t key) const {
+    std::uint32_t column, row;
+    if (picture_.GetView().Locate(p, column, row)) colors_.Hit(column, row, key);
+  }
+  void Hit(std::uint32_t column, std::uint32_t row, std::size_t key) const {
+    colors_.Hit(column, row, key);
+  }
+
+ private:
+  ifs::StagedColors& colors_;
+  const ifs::DensityPicture& picture_;
+};
+
+// The threads' own counts and pictures take at most the shared picture's size again, or this
+// much where that is larger: with many threads, a picture each would multiply the memory of a
+// render.
 inline constexpr std::size_t kOwnPicturesBytes = std::size_t{256} << 20;
 
 // The threads' own pictures of a drawing, kept from one round to the next, so that a drawing in
@@ -55,48 +100,70 @@ using SparePictures = std::vector<ifs::DensityPicture>;
 
 class DensityCounting {
  public:
-  // `spares`, where given, are taken before any picture is made, and the own pictures go back
-  // there once added.
-  DensityCounting(ifs::DensityPicture& picture, std::uint32_t threads,
+  // For a round of `points` points in all on `threads` threads. `spares`, where given, are
+  // taken before any own picture is made, and the own pictures go back there once added.
+  DensityCounting(ifs::DensityPicture& picture, std::uint32_t threads, std::uint64_t points,
                   SparePictures* spares = nullptr)
       : picture_(picture),
         spares_(spares),
         threads_(threads),
         shared_(threads > 1),
-        own_pictures_left_(shared_ ? std::max(picture.Bytes(), kOwnPicturesBytes) /
-                                         std::max<std::size_t>(picture.Bytes(), 1)
-                                   : 0) {
-    // Room for every thread's own picture, and one more for a round finished on the calling
-    // thread, so that none is lost to a failed allocation once counted.
-    own_pictures_.reserve(static_cast<std::size_t>(
-        std::min<std::ptrdiff_t>(std::ptrdiff_t{threads} + 1, own_pictures_left_.load())));
+        // A thread's staged counts are added sample by sample at the end: worth it where the
+        // thread has a good part of a hit a sample to count.
+        staged_(points / threads >= picture.SampleCount() / 16),
+        own_bytes_left_(shared_ || staged_ ? std::max(picture.Bytes(), kOwnPicturesBytes) : 0) {
+    // Room for what every thread keeps apart, and for a round finished on the calling thread, so
+    // that nothing counted is lost to a failed allocation.
+    staged_counts_.reserve(std::size_t{threads} + 1);
+    staged_colors_.reserve(std::size_t{threads} + 1);
+    own_pictures_.reserve(std::size_t{threads} + 1);
+    parts_.reserve(std::size_t{threads} + 1);
   }
-  // Every own picture added to the shared one.
+  // What the threads kept apart added to the shared picture, if Finish has not.
   ~DensityCounting() {
-    if (own_pictures_.empty()) return;
-    // Shares taken in turn rather than one a thread: where fewer threads can be made than asked
-    // for, those that run add the others' shares too.
-    const std::uint32_t shares = threads_;
-    std::atomic<std::uint32_t> next{0};
-    RunOnThreads(
-        threads_,
-        [&](std::uint32_t) {
-          for (std::uint32_t share; (share = next.fetch_add(1)) < shares;) {
-            for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own, share, shares);
-          }
-        },
-        nullptr);
-    if (spares_ != nullptr) {
+    if (!finished_) {
+      TakeParts();
+      AddBands();
+    }
+    if (spares_ == nullptr) return;
+    try {
       for (ifs::DensityPicture& own : own_pictures_) spares_->push_back(std::move(own));
+    } catch (const std::bad_alloc&) {
+      // A spare lost costs a picture made anew in the next round, nothing more.
     }
   }
   DensityCounting(const DensityCounting&) = delete;
   DensityCounting& operator=(const DensityCounting&) = delete;
 
-  // Calls draw(sink) for one thread, on that thread, with a DensitySink; once for each of the
-  // `threads` threads, and once more at most on the calling thread after them.
+  // Adds what the threads kept apart to the shared picture, band by band of its rows on as many
+  // threads as drew, once they have all ended.
+  void Finish() {
+    if (staged_counts_.empty() && staged_colors_.empty() && own_pictures_.empty()) return;
+    TakeParts();
+    finished_ = true;
+    RunOnThreads(
+        threads_, [this](std::uint32_t) { AddBands(); }, nullptr);
+  }
+
+  // Calls draw(sink) for one thread, on that thread, with a DensitySink, a StagedSink or a
+  // StagedColorSink.
   template <class Draw>
   void ForThread(Draw&& draw) {
+    if (staged_ && picture_.Colored()) {
+      if (std::optional<ifs::StagedColors> staged = OwnStagedColors()) {
+        draw(StagedColorSink(*staged, picture_));
+        const std::lock_guard lock(adding_);
+        staged_colors_.push_back(std::move(*staged));
+        return;
+      }
+    } else if (staged_) {
+      if (std::optional<ifs::StagedCounts> staged = OwnStagedCounts()) {
+        draw(StagedSink(*staged, picture_));
+        const std::lock_guard lock(adding_);
+        staged_counts_.push_back(std::move(*staged));
+        return;
+      }
+    }
     if (!shared_) return draw(DensitySink<false>(picture_));
     if (std::optional<ifs::DensityPicture> own = OwnPicture()) {
       draw(DensitySink<false>(*own));
@@ -108,9 +175,38 @@ class DensityCounting {
   }
 
  private:
+  // Takes `bytes` of the budget, if that much is left.
+  bool TakeBudget(std::size_t bytes) {
+    std::size_t left = own_bytes_left_.load(std::memory_order_relaxed);
+    do {
+      if (left < bytes) return false;
+    } while (!own_bytes_left_.compare_exchange_weak(left, left - bytes));
+    return true;
+  }
+
+  // Blank staged counts for a thread of its own, while the budget lasts and memory allows.
+  std::optional<ifs::StagedCounts> OwnStagedCounts() {
+    if (!TakeBudget(ifs::StagedCounts::BytesFor(picture_))) return std::nullopt;
+    try {
+      return ifs::StagedCounts(picture_, shared_);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }
+
+  // Blank staged colours for a thread of its own, while the budget lasts and memory allows.
+  std::optional<ifs::StagedColors> OwnStagedColors() {
+    if (!TakeBudget(ifs::StagedColors::BytesFor(picture_))) return std::nullopt;
+    try {
+      return ifs::StagedColors(picture_, shared_);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }
+
   // A blank picture for a thread of its own, while the budget lasts and memory allows.
   std::optional<ifs::DensityPicture> OwnPicture() {
-    if (own_pictures_left_.fetch_sub(1) <= 0) return std::nullopt;
+    if (!TakeBudget(picture_.Bytes())) return std::nullopt;
     if (spares_ != nullptr) {
       std::unique_lock lock(adding_);
       if (!spares_->empty()) {
@@ -128,13 +224,42 @@ class DensityCounting {
     }
   }
 
+  // The staged counts' spans, within the room reserved for them.
+  void TakeParts() {
+    parts_.clear();
+    for (const ifs::StagedCounts& staged : staged_counts_) parts_.push_back(staged.Left());
+  }
+
+  // Adds the bands of rows no thread has taken yet, until none is left.
+  void AddBands() {
+    const std::uint32_t rows = picture_.Grid().Height();
+    // Bands of about a megabyte of counts: small enough to share out, large enough that taking
+    // one costs nothing.
+    const std::uint32_t band = static_cast<std::uint32_t>(std::max<std::size_t>(
+        1, (std::size_t{1} << 18) / std::max<std::size_t>(1, picture_.SampleCount() / rows)));
+    for (;;) {
+      const std::uint32_t first = next_band_row_.fetch_add(band);
+      if (first >= rows) return;
+      const std::uint32_t end = std::min(rows, first + band);
+      if (!parts_.empty()) picture_.AddHitsOfSamples(parts_, first, end);
+      for (const ifs::StagedColors& staged : staged_colors_) staged.AddTo(first, end);
+      for (const ifs::DensityPicture& own : own_pictures_) picture_.Add(own, first, end);
+    }
+  }
+
   ifs::DensityPicture& picture_;
   SparePictures* spares_;
   std::uint32_t threads_;
   bool shared_;
-  std::atomic<std::ptrdiff_t> own_pictures_left_;
+  bool staged_;
+  std::atomic<std::size_t> own_bytes_left_;
+  std::atomic<std::uint32_t> next_band_row_{0};  // the first row of the next band to add
   std::mutex adding_;
-  std::vector<ifs::DensityPicture> own_pictures_;  // in the order their threads ended
+  std::vector<ifs::StagedCounts> staged_counts_;      // in the order their threads ended
+  std::vector<ifs::StagedColors> staged_colors_;      // the same
+  std::vector<ifs::DensityPicture> own_pictures_;     // the same
+  std::vector<std::span<const std::uint8_t>> parts_;  // the staged counts', to add
+  bool finished_ = false;
 };
 
 }  // namespace render

@@ -26,7 +26,6 @@
 #include "render/fern_group.hpp"
 #include "render/fern_samples.hpp"
 #include "render/map_keys.hpp"
-#include "render/point_chain_group.hpp"
 #include "render/round.hpp"
 
 namespace render {
@@ -46,34 +45,70 @@ bool RunRoundToItsEnd(std::uint32_t threads, RoundTally& round, const Pool& pool
   return going && !round.Cancelled();
 }
 
-// The fern's chains on the engine's fast path, each point's pixel to a sink of the thread's: a
-// lone chain on two threads where there are more than one, else groups of chains shared out
-// among the threads.
+// The fern's chains on the engine's fast path: a lone chain on two threads where there are more
+// than one and the points need no keys, else groups of chains shared out among the threads.
 class FernChains {
  public:
-  explicit FernChains(const Plan& plan)
+  // `keyed`: each point with the key of its colour, by the plan's colouring.
+  FernChains(const Plan& plan, bool keyed)
       : geometry_(fern::DrawingGeometry::For(static_cast<std::int32_t>(plan.width),
                                              static_cast<std::int32_t>(plan.height))),
         threads_(plan.threads) {
-    if (plan.chains.chains == 1 && plan.threads > 1) {
+    if (plan.chains.chains == 1 && plan.threads > 1 && !keyed) {
       lone_.emplace(plan.chains.SeedOf(0));
     } else {
-      pool_.emplace(FernChainGroup::Context{}, plan.chains, plan.threads);
+      FernChainGroup::Context context;
+      if (keyed) context.keys.emplace(plan.coloring, 4);
+      pool_.emplace(context, plan.chains, plan.threads);
     }
   }
 
-  // Draws the round from `drawn` to `target` points in all; with_sink(draw) calls draw(sink) with
-  // the sink of the calling thread.
+  // Draws the round from `drawn` to `target` points in all, each point's pixel by the press's
+  // geometry; with_sink(draw) calls draw(sink) with the sink of the calling thread.
   template <class WithSink>
   bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round, WithSink&& with_sink) {
+    return Run(drawn, target, round, with_sink, [this](auto& sink) {
+      return [this, &sink](const fern::FernPoint* points, const std::uint32_t*, std::size_t count) {
+        geometry_.PixelsFor({points, count}, sink);
+      };
+    });
+  }
+
+  // The same, the points a block of a chain at a time to a FernBlockSink (keys null unless
+  // keyed).
+  template <class WithSink>
+  bool DrawBlocks(std::uint64_t drawn, std::uint64_t target, RoundTally& round,
+                  WithSink&& with_sink) {
+    return Run(
+        drawn, target, round, with_sink, [](auto& sink) -> auto& { return sink; });
+  }
+
+  // The same to a ShownPointSink.
+  template <class WithSink>
+  bool DrawPoints(std::uint64_t drawn, std::uint64_t target, RoundTally& round,
+                  WithSink&& with_sink) {
+    static_assert(sizeof(fern::FernPoint) == 2 * sizeof(double));
+    return Run(drawn, target, round, with_sink, [](auto& sink) {
+      return [&sink](const fern::FernPoint* points, const std::uint32_t* keys, std::size_t count) {
+        sink(&points->x, 2, keys, count);
+      };
+    });
+  }
+
+ private:
+  // with_sink(draw) on each thread; draw(sink) draws into the blocks' sink that adapt(sink) makes.
+  template <class WithSink, class Adapt>
+  bool Run(std::uint64_t drawn, std::uint64_t target, RoundTally& round, WithSink& with_sink,
+           const Adapt& adapt) {
     if (lone_) {
       ThreadTally tally(round, true);
       bool going = true;
       with_sink([&](auto&& sink) {
+        auto blocks = adapt(sink);
         std::uint64_t taken = 0;
         going = fern::RunChainOnTwoThreads(*lone_, target - drawn,
                                            [&](std::span<const fern::FernPoint> points) {
-                                             geometry_.PixelsFor(points, sink);
+                                             blocks(points.data(), nullptr, points.size());
                                              taken += points.size();
                                              return tally(taken);
                                            });
@@ -83,64 +118,15 @@ class FernChains {
     pool_->SetRound(target);
     return RunRoundToItsEnd(threads_, round, *pool_, [&](ThreadTally& tally) {
       bool going = true;
-      with_sink([&](auto&& sink) { going = DrawFernGroups(geometry_, *pool_, sink, tally); });
+      with_sink([&](auto&& sink) { going = DrawFernBlocks(*pool_, adapt(sink), tally); });
       return going;
     });
   }
 
- private:
   fern::DrawingGeometry geometry_;
   std::uint32_t threads_;
   std::optional<fern::FernChain> lone_;
   std::optional<ChainPool<FernChainGroup>> pool_;
-};
-
-// The fern's plain chain, its points with the keys of their colours.
-class KeyedFernChain {
- public:
-  KeyedFernChain(std::uint32_t seed, const MapKeys& keys) : chain_(seed), keys_(keys) {}
-  template <class Sink>
-  void Plot(std::uint64_t points, Sink& sink) {
-    auto keyed = [&](fern::FernPoint p, std::size_t map) {
-      sink(p, keys_.Next(static_cast<std::uint32_t>(map)));
-    };
-    chain_.Plot(points, keyed);
-  }
-
- private:
-  FernPointChain chain_;
-  MapKeys::Chain keys_;
-};
-struct FernPointChains {
-  const MapKeys* keys;
-  KeyedFernChain operator()(std::uint32_t seed) const { return KeyedFernChain(seed, *keys); }
-};
-
-// Chains whose points come with their keys, one group a chain, shared out among the threads.
-template <class Chains>
-class PointChains {
- public:
-  PointChains(const Plan& plan, const Chains& chains)
-      : threads_(plan.threads), pool_(chains, plan.chains, plan.threads) {}
-
-  // Draws the round up to `target` points in all; with_sink(draw) calls draw(sink) with the sink
-  // of the calling thread. Throws the failure of the first chain that failed.
-  template <class WithSink>
-  bool Draw(std::uint64_t target, RoundTally& round, WithSink&& with_sink) {
-    pool_.SetRound(target);
-    const bool complete = RunRoundToItsEnd(threads_, round, pool_, [&](ThreadTally& tally) {
-      bool going = true;
-      with_sink([&](auto&& sink) { going = DrawPointGroups(pool_, failures_, sink, tally); });
-      return going;
-    });
-    failures_.Rethrow();
-    return complete;
-  }
-
- private:
-  std::uint32_t threads_;
-  ChainPool<PointChainGroup<Chains>> pool_;
-  ChainFailures failures_;
 };
 
 // An entry's chains in groups stepped together, shared out among the threads, each point as
@@ -156,10 +142,11 @@ class EntryChains {
                                        MapKeys(plan.coloring, plan.entry->maps.size())},
               plan.chains, plan.threads) {}
 
-  // Draws the round up to `target` points in all; with_sink(draw) calls draw(sink) with the sink
-  // of the calling thread. Throws the failure of the first chain that failed.
+  // Draws the round up to `target` points in all, a block of a chain's shown points at a time
+  // to a ShownPointSink; with_sink(draw) calls draw(sink) with the sink of the calling thread.
+  // Throws the failure of the first chain that failed.
   template <class WithSink>
-  bool Draw(std::uint64_t target, RoundTally& round, WithSink&& with_sink) {
+  bool DrawPoints(std::uint64_t, std::uint64_t target, RoundTally& round, WithSink&& with_sink) {
     pool_.SetRound(target);
     const ifs::Projection* projection = projection_ ? &*projection_ : nullptr;
     const bool complete = RunRoundToItsEnd(threads_, round, pool_, [&](ThreadTally& tally) {
@@ -228,56 +215,108 @@ class FernPress final : public Drawing::Kind {
   explicit FernPress(const Plan& plan)
       : picture_(std::in_place_type<fern::IndexedCanvas>, static_cast<std::int32_t>(plan.width),
                  static_cast<std::int32_t>(plan.height)),
-        chains_(plan) {
+        geometry_(fern::DrawingGeometry::For(static_cast<std::int32_t>(plan.width),
+                                             static_cast<std::int32_t>(plan.height))),
+        threads_(plan.threads),
+        chains_(plan, false) {
     auto& canvas = std::get<fern::IndexedCanvas>(picture_);
     fern::ClearPaintBox(canvas, canvas.Width(), canvas.Height());
   }
   const Picture& GetPicture() const override { return picture_; }
   bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
-    const fern::IndexedCanvas::SharedPen pen =
-        std::get<fern::IndexedCanvas>(picture_).PenFor(fern::kFernColor);
-    return chains_.Draw(drawn, target, round, [&](auto&& draw) {
-      draw([&pen](fern::PixelPosition p) { pen.SetPixel(p.x, p.y); });
-    });
-  }
-
- private:
-  Picture picture_;
-  FernChains chains_;
-};
-
-// The fern's hits in one sample a pixel and one colour: the press's pixels, from the fast chain.
-class FernPixelDensity final : public Drawing::Kind {
- public:
-  explicit FernPixelDensity(const Plan& plan)
-      : picture_(std::in_place_type<ifs::DensityPicture>, GridOf(plan)),
-        threads_(plan.threads),
-        chains_(plan) {}
-  const Picture& GetPicture() const override { return picture_; }
-  bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
-    auto& picture = std::get<ifs::DensityPicture>(picture_);
-    const ifs::SampleGrid grid = picture.Grid();
-    DensityCounting counting(picture, threads_, &spares_);
-    return chains_.Draw(drawn, target, round, [&](auto&& draw) {
-      counting.ForThread([&](auto counts) {
-        draw([&](fern::PixelPosition p) {
-          const auto x = static_cast<std::uint32_t>(p.x);
-          const auto y = static_cast<std::uint32_t>(p.y);
-          if (x < grid.Width() && y < grid.Height()) counts.Hit(x, y, 0);
-        });
+    auto& canvas = std::get<fern::IndexedCanvas>(picture_);
+    const fern::IndexedCanvas::SharedPen pen = canvas.PenFor(fern::kFernColor);
+    if (threads_ > 1) {
+      return chains_.Draw(drawn, target, round, [&](auto&& draw) {
+        draw([&pen](fern::PixelPosition p) { pen.SetPixel(p.x, p.y); });
+      });
+    }
+    const auto width = static_cast<std::uint32_t>(canvas.Width());
+    const auto height = static_cast<std::uint32_t>(canvas.Height());
+    return chains_.DrawBlocks(drawn, target, round, [&](auto&& draw) {
+      draw([&](const fern::FernPoint* points, const std::uint32_t*, std::size_t count) {
+        // Every pixel of the block first, then the pixels set: the stores then wait on nothing.
+        constexpr std::size_t kPiece = 512;
+        std::uint32_t pixels[kPiece];
+        for (std::size_t done = 0; done < count; done += kPiece) {
+          std::size_t n = 0;
+          geometry_.PixelsFor({points + done, std::min(kPiece, count - done)},
+                              [&](fern::PixelPosition p) {
+                                const auto x = static_cast<std::uint32_t>(p.x);
+                                const auto y = static_cast<std::uint32_t>(p.y);
+                                if (x < width && y < height) pixels[n++] = y * width + x;
+                              });
+          pen.SetPixelsAlone(pixels, n);
+        }
       });
     });
   }
 
  private:
   Picture picture_;
+  fern::DrawingGeometry geometry_;
+  std::uint32_t threads_;
+  FernChains chains_;
+};
+
+// The fern's hits in one sample a pixel and one colour: the press's pixels.
+class FernPixelDensity final : public Drawing::Kind {
+ public:
+  explicit FernPixelDensity(const Plan& plan)
+      : picture_(std::in_place_type<ifs::DensityPicture>, GridOf(plan)),
+        geometry_(fern::DrawingGeometry::For(static_cast<std::int32_t>(plan.width),
+                                             static_cast<std::int32_t>(plan.height))),
+        threads_(plan.threads),
+        chains_(plan, false) {}
+  const Picture& GetPicture() const override { return picture_; }
+  bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
+    auto& picture = std::get<ifs::DensityPicture>(picture_);
+    const ifs::SampleGrid grid = picture.Grid();
+    DensityCounting counting(picture, threads_, target - drawn, &spares_);
+    const bool complete = chains_.DrawBlocks(drawn, target, round, [&](auto&& draw) {
+      counting.ForThread([&](auto counts) {
+        auto hit = [&](const fern::FernPoint* points, const std::uint32_t*, std::size_t count) {
+          if constexpr (requires { counts.CountAll(nullptr, 0); }) {
+            // Every pixel of the block first, then their counts, as for an entry.
+            constexpr std::size_t kPiece = 512;
+            std::uint32_t samples[kPiece];
+            for (std::size_t done = 0; done < count; done += kPiece) {
+              std::size_t n = 0;
+              geometry_.PixelsFor({points + done, std::min(kPiece, count - done)},
+                                  [&](fern::PixelPosition p) {
+                                    const auto x = static_cast<std::uint32_t>(p.x);
+                                    const auto y = static_cast<std::uint32_t>(p.y);
+                                    if (x < grid.Width() && y < grid.Height()) {
+                                      samples[n++] = y * grid.Width() + x;
+                                    }
+                                  });
+              counts.CountAll(samples, n);
+            }
+          } else {
+            geometry_.PixelsFor({points, count}, [&](fern::PixelPosition p) {
+              const auto x = static_cast<std::uint32_t>(p.x);
+              const auto y = static_cast<std::uint32_t>(p.y);
+              if (x < grid.Width() && y < grid.Height()) counts.Hit(x, y, 0);
+            });
+          }
+        };
+        draw(hit);
+      });
+    });
+    counting.Finish();
+    return complete;
+  }
+
+ private:
+  Picture picture_;
   SparePictures spares_;  // the threads' own pictures, from round to round
+  fern::DrawingGeometry geometry_;
   std::uint32_t threads_;
   FernChains chains_;
 };
 
 // The fern's hits in samples finer than a pixel, or coloured by them, by the press's geometry:
-// each point whole, with its key, from the plain chain.
+// each point whole, with its key.
 class FernSampleDensity final : public Drawing::Kind {
  public:
   explicit FernSampleDensity(const Plan& plan)
@@ -285,120 +324,130 @@ class FernSampleDensity final : public Drawing::Kind {
         samples_(fern::DrawingGeometry::For(static_cast<std::int32_t>(plan.width),
                                             static_cast<std::int32_t>(plan.height)),
                  GridOf(plan)),
-        keys_(plan.coloring, 4),
         threads_(plan.threads),
-        chains_(plan, FernPointChains{&keys_}) {}
+        chains_(plan, plan.coloring != MapColoring::kNone) {}
   const Picture& GetPicture() const override { return picture_; }
-  bool Draw(std::uint64_t, std::uint64_t target, RoundTally& round) override {
-    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_, &spares_);
-    return chains_.Draw(target, round, [&](auto&& draw) {
+  bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
+    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_, target - drawn,
+                             &spares_);
+    const bool complete = chains_.DrawPoints(drawn, target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
-        auto hit = [&](fern::FernPoint p, std::size_t key) {
-          std::uint32_t column, row;
-          if (samples_.Locate(p, column, row)) counts.Hit(column, row, key);
+        auto hit = [&](const double* xy, std::size_t, const std::uint32_t* keys,
+                       std::size_t count) {
+          for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t column, row;
+            if (samples_.Locate({xy[2 * i], xy[2 * i + 1]}, column, row)) {
+              counts.Hit(column, row, keys != nullptr ? keys[i] : 0);
+            }
+          }
         };
         draw(hit);
       });
     });
+    counting.Finish();
+    return complete;
   }
 
  private:
   Picture picture_;
+  SparePictures spares_;  // the threads' own pictures, from round to round
   FernSamples samples_;
-  MapKeys keys_;
-  SparePictures spares_;  // the threads' own pictures, from round to round
   std::uint32_t threads_;
-  PointChains<FernPointChains> chains_;
+  FernChains chains_;
 };
 
-// The fern's points or hits in a view: its plain chain, each point placed as an entry's is.
-class FernInView final : public Drawing::Kind {
- public:
-  explicit FernInView(const Plan& plan)
-      : picture_(
-            plan.style == Style::kPoints
-                ? Picture(std::in_place_type<ifs::PointsPicture>, ViewOf(plan))
-                : Picture(std::in_place_type<ifs::DensityPicture>, ViewOf(plan), KeyColors(plan))),
-        keys_(plan.coloring, 4),
-        threads_(plan.threads),
-        chains_(plan, FernPointChains{&keys_}) {}
-  const Picture& GetPicture() const override { return picture_; }
-  bool Draw(std::uint64_t, std::uint64_t target, RoundTally& round) override {
-    if (auto* lit = std::get_if<ifs::PointsPicture>(&picture_)) {
-      return chains_.Draw(target, round, [&](auto&& draw) {
-        auto plot = [lit](fern::FernPoint p, std::size_t) { lit->PlotShared({p.x, p.y}); };
-        draw(plot);
-      });
-    }
-    DensityCounting counting(std::get<ifs::DensityPicture>(picture_), threads_, &spares_);
-    return chains_.Draw(target, round, [&](auto&& draw) {
-      counting.ForThread([&](auto counts) {
-        auto hit = [&counts](fern::FernPoint p, std::size_t key) { counts({p.x, p.y}, key); };
-        draw(hit);
-      });
-    });
+// The samples that `locator` places points of (xy, stride, count) in, to take(samples, n) a
+// piece at a time.
+template <class Take>
+void ForPieces(const ifs::SampleLocator& locator, const double* xy, std::size_t stride,
+               std::size_t count, Take&& take) {
+  constexpr std::size_t kPiece = 512;
+  std::uint32_t samples[kPiece];
+  for (std::size_t done = 0; done < count; done += kPiece) {
+    std::size_t n = 0;
+    locator.Locate(xy + done * stride, stride, std::min(kPiece, count - done),
+                   [&](std::size_t, std::uint32_t column, std::uint32_t row) {
+                     samples[n++] = locator.SampleIndex(column, row);
+                   });
+    take(samples, n);
   }
+}
 
- private:
-  Picture picture_;
-  MapKeys keys_;
-  SparePictures spares_;  // the threads' own pictures, from round to round
-  std::uint32_t threads_;
-  PointChains<FernPointChains> chains_;
-};
-
-// An entry's points or hits, as shown, in its view.
-class EntryInView final : public Drawing::Kind {
+// The points or hits of some chains' points as shown (an entry's, or the fern's), in a view.
+template <class Chains>
+class InView final : public Drawing::Kind {
  public:
-  explicit EntryInView(const Plan& plan)
+  // The chains made of the plan and `args`.
+  template <class... Args>
+  explicit InView(const Plan& plan, const Args&... args)
       : picture_(
             plan.style == Style::kPoints
                 ? Picture(std::in_place_type<ifs::PointsPicture>, ViewOf(plan))
                 : Picture(std::in_place_type<ifs::DensityPicture>, ViewOf(plan), KeyColors(plan))),
         threads_(plan.threads),
-        chains_(plan) {}
+        chains_(plan, args...) {}
   const Picture& GetPicture() const override { return picture_; }
-  bool Draw(std::uint64_t, std::uint64_t target, RoundTally& round) override {
+  bool Draw(std::uint64_t drawn, std::uint64_t target, RoundTally& round) override {
     if (auto* lit = std::get_if<ifs::PointsPicture>(&picture_)) {
       const ifs::SampleLocator locator(lit->GetView());
-      return chains_.Draw(target, round, [&](auto&& draw) {
+      const bool alone = threads_ == 1;
+      return chains_.DrawPoints(drawn, target, round, [&](auto&& draw) {
         auto plot = [&](const double* xy, std::size_t stride, const std::uint32_t*,
                         std::size_t count) {
-          locator.Locate(xy, stride, count,
-                         [lit](std::size_t, std::uint32_t column, std::uint32_t row) {
-                           lit->LightShared(column, row);
-                         });
+          if (!alone) {
+            locator.Locate(xy, stride, count,
+                           [lit](std::size_t, std::uint32_t column, std::uint32_t row) {
+                             lit->LightShared(column, row);
+                           });
+            return;
+          }
+          ForPieces(locator, xy, stride, count, [lit](const std::uint32_t* samples, std::size_t n) {
+            lit->LightAll(samples, n);
+          });
         };
         draw(plot);
       });
     }
     auto& picture = std::get<ifs::DensityPicture>(picture_);
     const ifs::SampleLocator locator(picture.GetView());
-    DensityCounting counting(picture, threads_, &spares_);
-    return chains_.Draw(target, round, [&](auto&& draw) {
+    DensityCounting counting(picture, threads_, target - drawn, &spares_);
+    const bool complete = chains_.DrawPoints(drawn, target, round, [&](auto&& draw) {
       counting.ForThread([&](auto counts) {
         auto hit = [&](const double* xy, std::size_t stride, const std::uint32_t* keys,
                        std::size_t count) {
-          locator.Locate(xy, stride, count,
-                         [&](std::size_t i, std::uint32_t column, std::uint32_t row) {
-                           counts.Hit(column, row, keys[i]);
-                         });
+          if constexpr (requires { counts.CountAll(nullptr, 0); }) {
+            // Every sample of the block first, then their counts: the counts' loads, which
+            // mostly miss the caches, then wait on nothing but each other.
+            ForPieces(locator, xy, stride, count, [&](const std::uint32_t* samples, std::size_t n) {
+              counts.CountAll(samples, n);
+            });
+          } else {
+            locator.Locate(xy, stride, count,
+                           [&](std::size_t i, std::uint32_t column, std::uint32_t row) {
+                             counts.Hit(column, row, keys != nullptr ? keys[i] : 0);
+                           });
+          }
         };
         draw(hit);
       });
     });
+    counting.Finish();
+    return complete;
   }
 
  private:
   Picture picture_;
   SparePictures spares_;  // the threads' own pictures, from round to round
   std::uint32_t threads_;
-  EntryChains chains_;
+  Chains chains_;
 };
 
 std::unique_ptr<Drawing::Kind> KindOf(const Plan& plan) {
-  if (plan.entry != nullptr) return std::make_unique<EntryInView>(plan);
-  if (plan.InView()) return std::make_unique<FernInView>(plan);
+  if (plan.entry != nullptr) return std::make_unique<InView<EntryChains>>(plan);
+  if (plan.InView()) {
+    const bool keyed = plan.style == Style::kDensity && plan.coloring != MapColoring::kNone;
+    return std::make_unique<InView<FernChains>>(plan, keyed);
+  }
   if (plan.style == Style::kPoints) return std::make_unique<FernPress>(plan);
   // With one sample a pixel and one colour, a hit is the press's pixel, which the fast chain
   // gives; otherwise each point is needed whole.
@@ -459,7 +508,7 @@ ifs::Region MeasureExtent(const Plan& plan, const ProgressReport& report) {
   EntryChains chains(plan);
   const std::atomic<bool> never_cancelled{false};
   RoundTally round(0, never_cancelled, report);
-  chains.Draw(plan.chains.points, round, [&](auto&& draw) {
+  chains.DrawPoints(0, plan.chains.points, round, [&](auto&& draw) {
     Extent mine;
     auto measure = [&mine](const double* xy, std::size_t stride, const std::uint32_t*,
                            std::size_t count) {

@@ -108,6 +108,32 @@ concept ShownPointSink = requires(S sink, const double* xy, const std::uint32_t*
   sink(xy, std::size_t{}, keys, std::size_t{});
 };
 
+// Each chain's block of points and keys as a thread draws a group, and the points as shown.
+struct EntryBlocks {
+  static constexpr std::size_t kLanes = EntryChainGroup::kMaxChains;
+  static constexpr std::size_t kBlock = EntryChainGroup::kBlock;
+  // A few points apart from a multiple of 4 KiB, so that the chains' stores neither share cache
+  // sets nor seem to alias.
+  static constexpr std::size_t kStride = 3 * kBlock + 8;
+  static constexpr std::size_t kKeyStride = kBlock + 16;
+
+  std::array<double*, kLanes> CoordinatesOf() {
+    std::array<double*, kLanes> of;
+    for (std::size_t c = 0; c < kLanes; ++c) of[c] = coordinates.data() + c * kStride;
+    return of;
+  }
+  std::array<std::uint32_t*, kLanes> KeysOf() {
+    std::array<std::uint32_t*, kLanes> of;
+    for (std::size_t c = 0; c < kLanes; ++c) of[c] = keys.data() + c * kKeyStride;
+    return of;
+  }
+
+  std::array<double, kLanes * kStride> coordinates;
+  std::array<std::uint32_t, kLanes * kKeyStride> keys;
+  std::array<double, 2 * kBlock> shown;
+  std::array<std::uint32_t, kBlock> shown_keys;
+};
+
 // Hands `sink` the points of the groups taken from `pool`, as `projection` shows them (null: a 3D
 // entry's x and y), until no group is left that another thread does not hold. Between blocks it
 // asks keep_going(points drawn so far by this call) and stops when that is false; returns whether
@@ -116,21 +142,11 @@ template <ShownPointSink Sink, class KeepGoing>
 requires std::predicate<KeepGoing&, std::uint64_t>
 bool DrawEntryGroups(ChainPool<EntryChainGroup>& pool, GroupFailures& failures,
                      const ifs::Projection* projection, Sink& sink, KeepGoing&& keep_going) {
-  constexpr std::size_t kLanes = EntryChainGroup::kMaxChains;
-  constexpr std::size_t kBlock = EntryChainGroup::kBlock;
-  // A few points apart from a multiple of 4 KiB, so that the chains' stores neither share cache
-  // sets nor seem to alias.
-  constexpr std::size_t kStride = 3 * kBlock + 8;
-  std::vector<double> coordinates(kLanes * kStride);
-  std::vector<std::uint32_t> keys(kLanes * (kBlock + 16));
-  std::vector<double> shown(2 * kBlock);
-  std::vector<std::uint32_t> shown_keys(kBlock);
-  std::array<double*, kLanes> coordinates_of;
-  std::array<std::uint32_t*, kLanes> keys_of;
-  for (std::size_t c = 0; c < kLanes; ++c) {
-    coordinates_of[c] = coordinates.data() + c * kStride;
-    keys_of[c] = keys.data() + c * (kBlock + 16);
-  }
+  constexpr std::size_t kLanes = EntryBlocks::kLanes;
+  constexpr std::size_t kBlock = EntryBlocks::kBlock;
+  const auto blocks = std::make_unique<EntryBlocks>();
+  const std::array<double*, kLanes> coordinates_of = blocks->CoordinatesOf();
+  const std::array<std::uint32_t*, kLanes> keys_of = blocks->KeysOf();
   std::array<std::size_t, kLanes> counts;
   std::uint64_t drawn = 0;
   while (std::unique_ptr<EntryChainGroup> group = pool.Take()) {
@@ -165,11 +181,11 @@ bool DrawEntryGroups(ChainPool<EntryChainGroup>& pool, GroupFailures& failures,
           const double* p = coordinates_of[c] + i * dimensions;
           ifs::Point point;
           if (!projection->Show(p[0], p[1], p[2], point)) continue;
-          shown[2 * kept] = point.x;
-          shown[2 * kept + 1] = point.y;
-          shown_keys[kept++] = keys_of[c][i];
+          blocks->shown[2 * kept] = point.x;
+          blocks->shown[2 * kept + 1] = point.y;
+          blocks->shown_keys[kept++] = keys_of[c][i];
         }
-        sink(shown.data(), 2, shown_keys.data(), kept);
+        sink(blocks->shown.data(), 2, blocks->shown_keys.data(), kept);
       }
       drawn += points;
       if (!keep_going(drawn)) {

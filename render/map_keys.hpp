@@ -29,7 +29,9 @@ class MapKeys {
     std::uint32_t Next(std::uint32_t map) {
       if (!keys_->blend_) return map;
       c_ = (c_ + keys_->coordinates_[map]) / 2;
-      return static_cast<std::uint32_t>(std::nearbyint(255 * c_));
+      // 255 c lies in [0, 255], where adding and taking away 2^52 rounds it to an integer as
+      // nearbyint does, in any rounding mode, without a call a point.
+      return static_cast<std::uint32_t>((255 * c_ + 0x1p52) - 0x1p52);
     }
 
    private:

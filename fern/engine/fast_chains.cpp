@@ -47,7 +47,7 @@ void AdvanceFast(FernChain& chain, std::span<FernPoint> points) {
 }
 
 void AdvanceInterleaved(std::span<FernChain> chains, std::size_t count,
-                        std::span<FernPoint* const> out) {
+                        std::span<FernPoint* const> out, std::span<std::uint32_t* const> maps) {
   // Each chain's outputs a little apart from a multiple of 4 KiB from the others', so that their
   // loads neither share cache sets nor seem to alias.
   std::array<std::array<std::uint32_t, kChainBlock + 19>, kMaxInterleaved> outputs;
@@ -58,6 +58,11 @@ void AdvanceInterleaved(std::span<FernChain> chains, std::size_t count,
     for (std::size_t c = 0; c < n; ++c) {
       chains[c].Generator().Fill(outputs[c].data(), block);
       lanes[c] = {chains[c].Point(), outputs[c].data(), out[c] + done};
+      if (maps.empty()) continue;
+      std::uint32_t* const map = maps[c] + done;
+      for (std::size_t i = 0; i < block; ++i) {
+        map[i] = static_cast<std::uint32_t>(FernMapForOutput(outputs[c][i]) - 1);
+      }
     }
     if (n == 1) {
       AdvanceFromOutputs(chains[0].Point(), outputs[0].data(), out[0] + done, block);

@@ -25,8 +25,9 @@ void AdvanceFromOutputs(FernPoint from, const std::uint32_t* outputs, FernPoint*
 void AdvanceFast(FernChain& chain, std::span<FernPoint> points);
 
 // Advances up to kMaxInterleaved chains by `count` points each; chain i's points go to
-// out[i][0, count).
+// out[i][0, count), and where `maps` is given, the index (0 to 3) of the map that made each to
+// maps[i][0, count).
 void AdvanceInterleaved(std::span<FernChain> chains, std::size_t count,
-                        std::span<FernPoint* const> out);
+                        std::span<FernPoint* const> out, std::span<std::uint32_t* const> maps = {});
 
 }  // namespace fern

@@ -350,7 +350,8 @@ TEST(ChainGroup, GivesChainsPointsOverLongRuns) {
 
 // The assembly against the portable steps, lane by lane, from points at the ends of the double
 // range and beyond them, where products overflow or fall below the normal doubles, and with maps
-// picked at random rather than by a chain.
+// picked at random rather than by a chain: the lanes interleaved, and each lane alone, which keeps
+// a 2D point in the registers.
 TEST(ChainGroup, AssemblyStepsGiveThePortableStepsOverLongRuns) {
   const Entry entries[] = {Fixture("classic.ifs").front(), RandomEntry(Dimensions::k2D, 9, 6),
                            RandomEntry(Dimensions::k3D, 7, 7), Fixture("pyramid.ifs").front()};
@@ -377,15 +378,18 @@ TEST(ChainGroup, AssemblyStepsGiveThePortableStepsOverLongRuns) {
     }
     std::vector<std::vector<double>> plain(8, std::vector<double>(kSteps * d));
     std::vector<std::vector<double>> ours(8, std::vector<double>(kSteps * d));
-    std::vector<StepLane> plain_lanes, our_lanes;
+    std::vector<std::vector<double>> alone(8, std::vector<double>(kSteps * d));
+    std::vector<StepLane> plain_lanes, our_lanes, alone_lanes;
     for (std::size_t c = 0; c < 8; ++c) {
       plain_lanes.push_back({starts[c], maps[c].data(), plain[c].data()});
       our_lanes.push_back({starts[c], maps[c].data(), ours[c].data()});
+      alone_lanes.push_back({starts[c], maps[c].data(), alone[c].data()});
     }
     // In blocks of odd lengths, each from the last point of the one before.
     for (std::size_t done = 0, block = 1; done < kSteps; done += block, block = block * 3 + 1) {
       block = std::min(block, kSteps - done);
-      for (auto [lanes, points] : {std::pair{&plain_lanes, &plain}, std::pair{&our_lanes, &ours}}) {
+      for (auto [lanes, points] : {std::pair{&plain_lanes, &plain}, std::pair{&our_lanes, &ours},
+                                   std::pair{&alone_lanes, &alone}}) {
         for (std::size_t c = 0; c < 8; ++c) {
           StepLane& lane = (*lanes)[c];
           if (done > 0) lane.from = (*points)[c].data() + (done - 1) * d;
@@ -395,11 +399,14 @@ TEST(ChainGroup, AssemblyStepsGiveThePortableStepsOverLongRuns) {
       }
       StepLanes(tables, plain_lanes.data(), 8, block);
       StepLanesOnX87(tables, our_lanes.data(), 8, block);
+      for (std::size_t c = 0; c < 8; ++c) StepLanesOnX87(tables, &alone_lanes[c], 1, block);
     }
     for (std::size_t c = 0; c < 8; ++c) {
-      std::size_t i = 0;
-      while (i < plain[c].size() && Bits(plain[c][i]) == Bits(ours[c][i])) ++i;
-      EXPECT_EQ(i, plain[c].size()) << "lane " << c << ", coordinate " << i;
+      for (const auto& [name, points] : {std::pair{"interleaved", &ours}, {"alone", &alone}}) {
+        std::size_t i = 0;
+        while (i < plain[c].size() && Bits(plain[c][i]) == Bits((*points)[c][i])) ++i;
+        EXPECT_EQ(i, plain[c].size()) << name << ", lane " << c << ", coordinate " << i;
+      }
     }
   }
 }

@@ -79,17 +79,17 @@ TEST(DensityPicture, AColourSumKeepsEveryHitOfAPixel) {
   EXPECT_EQ(sum.b, 2550u);
 }
 
-TEST(DensityPicture, APictureAddedInSharesIsAddedWholeAndAClearedOneIsBlank) {
+TEST(DensityPicture, APictureAddedInBandsOfRowsIsAddedWholeAndAClearedOneIsBlank) {
   const View view = View::Showing({0, 0, 7, 5}, SampleGrid(7, 5, 1));
-  DensityPicture whole(view, {{1, 2, 3}, {40, 50, 60}}), in_shares = whole.Blank();
+  DensityPicture whole(view, {{1, 2, 3}, {40, 50, 60}}), in_bands = whole.Blank();
   DensityPicture part = whole.Blank();
   for (int i = 0; i < 35; ++i) part({i % 7 + 0.5, i / 7 + 0.5}, static_cast<std::size_t>(i % 2));
   whole.Add(part);
-  for (std::size_t share = 0; share < 4; ++share) in_shares.Add(part, share, 4);
-  EXPECT_TRUE(std::equal(whole.Counts().begin(), whole.Counts().end(), in_shares.Counts().begin()));
+  for (std::uint32_t row = 0; row < 5; row += 2) in_bands.Add(part, row, std::min(row + 2, 5u));
+  EXPECT_TRUE(std::equal(whole.Counts().begin(), whole.Counts().end(), in_bands.Counts().begin()));
   for (std::size_t i = 0; i < whole.Colors().size(); ++i) {
-    EXPECT_EQ(whole.Colors()[i].r, in_shares.Colors()[i].r) << i;
-    EXPECT_EQ(whole.Colors()[i].hits, in_shares.Colors()[i].hits) << i;
+    EXPECT_EQ(whole.Colors()[i].r, in_bands.Colors()[i].r) << i;
+    EXPECT_EQ(whole.Colors()[i].hits, in_bands.Colors()[i].hits) << i;
   }
   part.Clear();
   for (const std::uint32_t n : part.Counts()) EXPECT_EQ(n, 0u);

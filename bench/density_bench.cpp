@@ -1,0 +1,139 @@
+// The drawing of density pictures as fern-render makes them, the picture drawn and nothing after
+// it (no shading, no PNG): a definition file's fern against the program's own, the large picture
+// against the small one, eight threads against one. Prints the ratios against the goals after
+// the usual table, from the best of each benchmark's repetitions:
+//   build/bin/density_bench --benchmark_repetitions=3
+// Run it pinned to idle processors (taskset -c with nine of them or more), nothing else heavy
+// running.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ifs/catalogue.hpp"
+#include "ifs/definition_file.hpp"
+#include "ifs/definition_file_reader.hpp"
+#include "render/drawing.hpp"
+
+namespace {
+
+constexpr std::uint32_t kSeed = 1;
+
+const ifs::Entry& Fern() {
+  static const std::vector<ifs::Entry> entries =
+      ifs::ParseDefinitionFile(ifs::ReadDefinitionFile(IFS_FERN_FILE), IFS_FERN_FILE);
+  return ifs::SelectEntry(entries, "fern", IFS_FERN_FILE);
+}
+
+enum Whose : std::int64_t { kProgram = 0, kFile = 1 };
+
+// range(0): whose fern; range(1): the picture's side; range(2): points; range(3): chains;
+// range(4): threads; range(5): 1 for points in place of density.
+render::Plan PlanOf(const benchmark::State& state) {
+  render::Plan plan;
+  if (state.range(0) == kFile) {
+    plan.entry = &Fern();
+    plan.extent = render::HullExtent(plan);
+  }
+  plan.style = state.range(5) == 1 ? render::Style::kPoints : render::Style::kDensity;
+  plan.width = plan.height = static_cast<std::uint32_t>(state.range(1));
+  plan.chains = {kSeed, static_cast<std::uint64_t>(state.range(2)),
+                 static_cast<std::uint32_t>(state.range(3))};
+  plan.threads = static_cast<std::uint32_t>(state.range(4));
+  return plan;
+}
+
+void BM_Drawing(benchmark::State& state) {
+  const render::Plan plan = PlanOf(state);
+  for (auto _ : state) {
+    render::Drawing drawing(plan);
+    drawing.DrawTo(plan.chains.points);
+    benchmark::DoNotOptimize(&drawing.GetPicture());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(2));
+}
+
+constexpr std::int64_t kPoints = 100'000'000;
+
+// Keeps each benchmark's best real time per iteration over its repetitions: the least disturbed
+// by whatever else the machine runs.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const auto [entry, added] = best.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+      if (!added) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> best;
+};
+
+std::string Name(Whose whose, std::int64_t side, std::int64_t chains, std::int64_t threads,
+                 std::int64_t points_style = 0) {
+  return "BM_Drawing/" + std::to_string(whose) + "/" + std::to_string(side) + "/" +
+         std::to_string(kPoints) + "/" + std::to_string(chains) + "/" + std::to_string(threads) +
+         "/" + std::to_string(points_style) + "/iterations:1/real_time";
+}
+
+void PrintRatio(const RatioReporter& reporter, const char* what, const std::string& ours,
+                const std::string& base, double goal, bool at_least = false) {
+  const auto a = reporter.best.find(ours), b = reporter.best.find(base);
+  if (a == reporter.best.end() || b == reporter.best.end()) return;
+  const double ratio = at_least ? b->second / a->second : a->second / b->second;
+  const bool met = at_least ? ratio >= goal : ratio <= goal;
+  std::printf("%-58s %6.3fx (goal %s %.2fx)%s\n", what, ratio, at_least ? ">=" : "<=", goal,
+              met ? "" : "  MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  struct Row {
+    Whose whose;
+    std::int64_t side, chains, threads, points_style;
+  };
+  const std::vector<Row> rows = {
+      {kProgram, 1000, 1, 1, 0}, {kFile, 1000, 1, 1, 0},    {kProgram, 1000, 1, 1, 1},
+      {kFile, 1000, 1, 1, 1},    {kProgram, 1000, 8, 1, 0}, {kFile, 1000, 8, 1, 0},
+      {kFile, 4000, 8, 1, 0},    {kProgram, 4000, 8, 1, 0}, {kFile, 4000, 8, 8, 0},
+      {kFile, 4000, 64, 1, 0},   {kFile, 4000, 64, 8, 0},   {kProgram, 4000, 64, 1, 0},
+      {kProgram, 4000, 64, 8, 0}};
+  for (const Row& row : rows) {
+    benchmark::RegisterBenchmark("BM_Drawing", BM_Drawing)
+        ->Args({row.whose, row.side, kPoints, row.chains, row.threads, row.points_style})
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  PrintRatio(reporter, "file's fern / program's fern, density, 1 chain", Name(kFile, 1000, 1, 1),
+             Name(kProgram, 1000, 1, 1), 1.3);
+  PrintRatio(reporter, "file's fern / program's fern, points, 1 chain", Name(kFile, 1000, 1, 1, 1),
+             Name(kProgram, 1000, 1, 1, 1), 1.3);
+  PrintRatio(reporter, "file's fern / program's fern, density, 8 chains", Name(kFile, 1000, 8, 1),
+             Name(kProgram, 1000, 8, 1), 1.3);
+  PrintRatio(reporter, "file's fern 4000 x 4000 / 1000 x 1000, 8 chains", Name(kFile, 4000, 8, 1),
+             Name(kFile, 1000, 8, 1), 1.5);
+  PrintRatio(reporter, "program's fern 4000 x 4000 / 1000 x 1000, 8 chains",
+             Name(kProgram, 4000, 8, 1), Name(kProgram, 1000, 8, 1), 1.5);
+  PrintRatio(reporter, "file's fern 4000 x 4000, 8 chains: 1 thread / 8 threads",
+             Name(kFile, 4000, 8, 8), Name(kFile, 4000, 8, 1), 6.5, true);
+  PrintRatio(reporter, "file's fern 4000 x 4000, 64 chains: 1 thread / 8 threads",
+             Name(kFile, 4000, 64, 8), Name(kFile, 4000, 64, 1), 6.5, true);
+  PrintRatio(reporter, "program's fern 4000 x 4000, 64 chains: 1 thread / 8 threads",
+             Name(kProgram, 4000, 64, 8), Name(kProgram, 4000, 64, 1), 6.5, true);
+  benchmark::Shutdown();
+  return 0;
+}
