@@ -13,12 +13,16 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ifs/catalogue.hpp"
 #include "ifs/definition_file.hpp"
 #include "ifs/definition_file_reader.hpp"
+#include "ifs/density_picture.hpp"
+#include "ifs/staged_counts.hpp"
 #include "render/drawing.hpp"
 
 namespace {
@@ -60,6 +64,39 @@ void BM_Drawing(benchmark::State& state) {
 }
 
 constexpr std::int64_t kPoints = 100'000'000;
+
+// The counting of a drawing with no chain before it: range(0) threads each count their share of
+// kPoints hits, spread evenly at random over a 4,000 x 4,000 picture, into counts of their own as
+// a density drawing does. What the memory allows the drawing at most, on one thread and on many.
+void BM_CountingAlone(benchmark::State& state) {
+  const auto threads = static_cast<std::uint32_t>(state.range(0));
+  ifs::DensityPicture picture(ifs::SampleGrid(4000, 4000, 1));
+  // A million samples a thread, used again and again: drawn at random once, outside the timing.
+  std::vector<std::vector<std::uint32_t>> samples(threads);
+  for (std::uint32_t t = 0; t < threads; ++t) {
+    std::mt19937 random(t + 1);
+    samples[t].resize(std::size_t{1} << 20);
+    for (std::uint32_t& sample : samples[t]) {
+      sample = static_cast<std::uint32_t>(random() % picture.SampleCount());
+    }
+  }
+  for (auto _ : state) {
+    std::vector<std::thread> running;
+    for (std::uint32_t t = 0; t < threads; ++t) {
+      running.emplace_back([&, t] {
+        ifs::StagedCounts counts(picture, threads > 1);
+        const std::uint64_t share = kPoints / threads;
+        constexpr std::size_t kPiece = 512;
+        for (std::uint64_t done = 0; done < share; done += kPiece) {
+          counts.CountAll(samples[t].data() + done % samples[t].size(), kPiece);
+        }
+        benchmark::DoNotOptimize(counts.Left().data());
+      });
+    }
+    for (std::thread& thread : running) thread.join();
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
 
 // Keeps each benchmark's best real time per iteration over its repetitions: the least disturbed
 // by whatever else the machine runs.
@@ -115,6 +152,13 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   }
+  for (const std::int64_t threads : {1, 8}) {
+    benchmark::RegisterBenchmark("BM_CountingAlone", BM_CountingAlone)
+        ->Arg(threads)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
@@ -134,6 +178,10 @@ int main(int argc, char** argv) {
              Name(kFile, 4000, 64, 8), Name(kFile, 4000, 64, 1), 6.5, true);
   PrintRatio(reporter, "program's fern 4000 x 4000, 64 chains: 1 thread / 8 threads",
              Name(kProgram, 4000, 64, 8), Name(kProgram, 4000, 64, 1), 6.5, true);
+  // Not a goal: the bound that the memory sets to the last three.
+  PrintRatio(reporter, "the counting alone, 4000 x 4000: 1 thread / 8 threads",
+             "BM_CountingAlone/8/iterations:1/real_time",
+             "BM_CountingAlone/1/iterations:1/real_time", 6.5, true);
   benchmark::Shutdown();
   return 0;
 }
