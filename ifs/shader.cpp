@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "ifs/error.hpp"
@@ -64,8 +65,11 @@ void Shader::ShadeRow(std::span<const Count> samples, std::uint32_t y, std::uint
                       std::uint32_t count, std::uint8_t* out) const {
   const std::uint32_t k = grid_.Supersample();
   const double per_pixel = static_cast<double>(k) * k;
-  const Rgb fg = shading_.color;
-  const Rgb bg = shading_.background;
+  // A pixel no hit reached is the same bytes wherever it lies: worked out once, and copied.
+  std::uint8_t unlit[8];
+  std::uint8_t* unlit_end = unlit;
+  ShadePixel(unlit_end, 0.0, nullptr);
+  const auto unlit_bytes = static_cast<std::size_t>(unlit_end - unlit);
   for (std::uint32_t x = first; x < first + count; ++x) {
     // In a fixed order, so that the sum is the same on every run.
     double sum = 0;
@@ -74,28 +78,35 @@ void Shader::ShadeRow(std::span<const Count> samples, std::uint32_t y, std::uint
         sum += SampleBrightness(samples[grid_.SampleIndex(column, row)]);
       }
     }
-    const double brightness = sum / per_pixel;
-    Rgb chosen = fg;
-    if (shading_.palette) {
-      chosen = (*shading_.palette)[static_cast<std::size_t>(std::nearbyint(255 * brightness))];
+    const ColorSum* hits = colors_.empty() ? nullptr : &colors_[std::size_t{y} * Width() + x];
+    if (sum == 0 && (hits == nullptr || hits->hits == 0)) {
+      std::memcpy(out, unlit, unlit_bytes);
+      out += unlit_bytes;
+      continue;
     }
-    double color[3] = {257.0 * chosen.r, 257.0 * chosen.g, 257.0 * chosen.b};
-    if (!colors_.empty()) {
-      const ColorSum& hits = colors_[std::size_t{y} * Width() + x];
-      if (hits.hits > 0) {
-        const auto n = static_cast<double>(hits.hits);
-        color[0] = 257.0 * static_cast<double>(hits.r) / n;
-        color[1] = 257.0 * static_cast<double>(hits.g) / n;
-        color[2] = 257.0 * static_cast<double>(hits.b) / n;
-      }
-    }
-    if (shading_.transparent) {
-      for (const double channel : color) Put(out, channel);
-      Put(out, 65535.0 * brightness);
-    } else {
-      const double back[3] = {257.0 * bg.r, 257.0 * bg.g, 257.0 * bg.b};
-      for (int c = 0; c < 3; ++c) Put(out, back[c] + (color[c] - back[c]) * brightness);
-    }
+    ShadePixel(out, sum / per_pixel, hits);
+  }
+}
+
+void Shader::ShadePixel(std::uint8_t*& out, double brightness, const ColorSum* hits) const {
+  Rgb chosen = shading_.color;
+  if (shading_.palette) {
+    chosen = (*shading_.palette)[static_cast<std::size_t>(std::nearbyint(255 * brightness))];
+  }
+  double color[3] = {257.0 * chosen.r, 257.0 * chosen.g, 257.0 * chosen.b};
+  if (hits != nullptr && hits->hits > 0) {
+    const auto n = static_cast<double>(hits->hits);
+    color[0] = 257.0 * static_cast<double>(hits->r) / n;
+    color[1] = 257.0 * static_cast<double>(hits->g) / n;
+    color[2] = 257.0 * static_cast<double>(hits->b) / n;
+  }
+  if (shading_.transparent) {
+    for (const double channel : color) Put(out, channel);
+    Put(out, 65535.0 * brightness);
+  } else {
+    const Rgb bg = shading_.background;
+    const double back[3] = {257.0 * bg.r, 257.0 * bg.g, 257.0 * bg.b};
+    for (int c = 0; c < 3; ++c) Put(out, back[c] + (color[c] - back[c]) * brightness);
   }
 }
 

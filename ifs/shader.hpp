@@ -58,6 +58,8 @@ class Shader {
   double SampleBrightness(std::uint32_t count) const {
     return points_ ? (count != 0 ? 1.0 : 0.0) : (*brightness_)(count);
   }
+  // A pixel at `brightness`, the mean colour of its hits where given and it has any.
+  void ShadePixel(std::uint8_t*& out, double brightness, const ColorSum* hits) const;
   void Put(std::uint8_t*& out, double value16) const;
 
   SampleGrid grid_;

@@ -45,6 +45,24 @@ bool RunRoundToItsEnd(std::uint32_t threads, RoundTally& round, const Pool& pool
   return going && !round.Cancelled();
 }
 
+// The pixels (y * width + x) that `geometry` puts the points[0, count) in, those inside width x
+// height, to take(pixels, n) a piece at a time.
+template <class Take>
+void ForPixelPieces(const fern::DrawingGeometry& geometry, const fern::FernPoint* points,
+                    std::size_t count, std::uint32_t width, std::uint32_t height, Take&& take) {
+  constexpr std::size_t kPiece = 512;
+  std::uint32_t pixels[kPiece];
+  for (std::size_t done = 0; done < count; done += kPiece) {
+    std::size_t n = 0;
+    geometry.PixelsFor({points + done, std::min(kPiece, count - done)}, [&](fern::PixelPosition p) {
+      const auto x = static_cast<std::uint32_t>(p.x);
+      const auto y = static_cast<std::uint32_t>(p.y);
+      if (x < width && y < height) pixels[n++] = y * width + x;
+    });
+    take(pixels, n);
+  }
+}
+
 // The fern's chains on the engine's fast path: a lone chain on two threads where there are more
 // than one and the points need no keys, else groups of chains shared out among the threads.
 class FernChains {
@@ -236,18 +254,9 @@ class FernPress final : public Drawing::Kind {
     return chains_.DrawBlocks(drawn, target, round, [&](auto&& draw) {
       draw([&](const fern::FernPoint* points, const std::uint32_t*, std::size_t count) {
         // Every pixel of the block first, then the pixels set: the stores then wait on nothing.
-        constexpr std::size_t kPiece = 512;
-        std::uint32_t pixels[kPiece];
-        for (std::size_t done = 0; done < count; done += kPiece) {
-          std::size_t n = 0;
-          geometry_.PixelsFor({points + done, std::min(kPiece, count - done)},
-                              [&](fern::PixelPosition p) {
-                                const auto x = static_cast<std::uint32_t>(p.x);
-                                const auto y = static_cast<std::uint32_t>(p.y);
-                                if (x < width && y < height) pixels[n++] = y * width + x;
-                              });
-          pen.SetPixelsAlone(pixels, n);
-        }
+        ForPixelPieces(
+            geometry_, points, count, width, height,
+            [&](const std::uint32_t* pixels, std::size_t n) { pen.SetPixelsAlone(pixels, n); });
       });
     });
   }
@@ -278,20 +287,9 @@ class FernPixelDensity final : public Drawing::Kind {
         auto hit = [&](const fern::FernPoint* points, const std::uint32_t*, std::size_t count) {
           if constexpr (requires { counts.CountAll(nullptr, 0); }) {
             // Every pixel of the block first, then their counts, as for an entry.
-            constexpr std::size_t kPiece = 512;
-            std::uint32_t samples[kPiece];
-            for (std::size_t done = 0; done < count; done += kPiece) {
-              std::size_t n = 0;
-              geometry_.PixelsFor({points + done, std::min(kPiece, count - done)},
-                                  [&](fern::PixelPosition p) {
-                                    const auto x = static_cast<std::uint32_t>(p.x);
-                                    const auto y = static_cast<std::uint32_t>(p.y);
-                                    if (x < grid.Width() && y < grid.Height()) {
-                                      samples[n++] = y * grid.Width() + x;
-                                    }
-                                  });
-              counts.CountAll(samples, n);
-            }
+            ForPixelPieces(
+                geometry_, points, count, grid.Width(), grid.Height(),
+                [&](const std::uint32_t* samples, std::size_t n) { counts.CountAll(samples, n); });
           } else {
             geometry_.PixelsFor({points, count}, [&](fern::PixelPosition p) {
               const auto x = static_cast<std::uint32_t>(p.x);
