@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "render/threads.hpp"
 
@@ -127,6 +129,48 @@ bool SampleFavoursFilters(const PixelRows& picture, std::size_t row_bytes) {
   return adaptive.Bytes() < unfiltered.Bytes();
 }
 
+// A picture's rows read once into memory, on two threads, for both encodings to read: its pixels
+// are then worked out once, not once an encoding.
+class ReadRows final : public PixelRows {
+ public:
+  // Throws std::bad_alloc.
+  explicit ReadRows(const PixelRows& picture)
+      : picture_(picture),
+        row_bytes_(static_cast<std::size_t>(picture.Width()) * picture.PixelBytes()),
+        bytes_(row_bytes_ * static_cast<std::size_t>(picture.Height())) {
+    // Bands taken in turn, so that where no second thread can be made the first reads them all.
+    constexpr std::int32_t kBandRows = 16;
+    std::atomic<std::int32_t> next{0};
+    RunOnThreads(
+        2,
+        [&](std::uint32_t) {
+          for (std::int32_t first; (first = next.fetch_add(kBandRows)) < Height();) {
+            for (std::int32_t y = first; y < std::min(Height(), first + kBandRows); ++y) {
+              picture_.ReadPixels(y, 0, Width(),
+                                  bytes_.data() + static_cast<std::size_t>(y) * row_bytes_);
+            }
+          }
+        },
+        nullptr);
+  }
+  std::int32_t Width() const override { return picture_.Width(); }
+  std::int32_t Height() const override { return picture_.Height(); }
+  int Channels() const override { return picture_.Channels(); }
+  int Depth() const override { return picture_.Depth(); }
+  void ReadPixels(std::int32_t y, std::int32_t x, std::int32_t count,
+                  std::uint8_t* out) const override {
+    std::memcpy(out,
+                bytes_.data() + static_cast<std::size_t>(y) * row_bytes_ +
+                    static_cast<std::size_t>(x) * PixelBytes(),
+                static_cast<std::size_t>(count) * PixelBytes());
+  }
+
+ private:
+  const PixelRows& picture_;
+  std::size_t row_bytes_;
+  std::vector<std::uint8_t> bytes_;
+};
+
 // The image data of an encoding whose header is already out.
 class DataOnlySink final : public PngSink {
  public:
@@ -157,6 +201,16 @@ std::string WritePng(int fd, const PixelRows& picture, const std::vector<PngText
     return file.Reason();
   }
 
+  std::optional<ReadRows> read;
+  if (row_bytes * static_cast<std::size_t>(picture.Height()) <= kWholeTrialBytes) {
+    try {
+      read.emplace(picture);
+    } catch (const std::bad_alloc&) {
+      // Each encoding reads the picture itself, as a larger one does.
+    }
+  }
+  const PixelRows& rows = read ? static_cast<const PixelRows&>(*read) : picture;
+
   // The unfiltered encoding on this thread writes the header; the adaptive one runs beside it.
   // Where no thread can be made for it, or it runs out of memory, the unfiltered one is written.
   TrialSink unfiltered(&file);
@@ -168,9 +222,9 @@ std::string WritePng(int fd, const PixelRows& picture, const std::vector<PngText
       [&](std::uint32_t t) {
         try {
           if (t == 0) {
-            EncodePng(picture, texts, PngFilters::kNone, unfiltered, progress);
+            EncodePng(rows, texts, PngFilters::kNone, unfiltered, progress);
           } else {
-            EncodePng(picture, texts, PngFilters::kAdaptive, adaptive, [](std::uint64_t) {});
+            EncodePng(rows, texts, PngFilters::kAdaptive, adaptive, [](std::uint64_t) {});
             adaptive_done = true;
           }
         } catch (const std::bad_alloc&) {
@@ -187,7 +241,7 @@ std::string WritePng(int fd, const PixelRows& picture, const std::vector<PngText
     file.Put(smaller.Data().data(), smaller.Data().size());
   } else {
     DataOnlySink data(file);
-    EncodePng(picture, texts, adaptive_smaller ? PngFilters::kAdaptive : PngFilters::kNone, data,
+    EncodePng(rows, texts, adaptive_smaller ? PngFilters::kAdaptive : PngFilters::kNone, data,
               progress);
   }
   if (!file.Failed()) progress(height);
