@@ -5,8 +5,11 @@
 // samples, where a pixel has more than one, in ifs::StagedCounts. With one sample a pixel, a
 // sample's count is its pixel's hits, so the picture's count is set from them and no byte a sample
 // is kept. The picture's counts and sums come out the same whenever the carries and the rest are
-// added.
+// added. Which blocks of a row's pixels were hit is kept too, so that adding the sums to the
+// picture and making them blank again pass over those alone: an attractor mostly covers a part
+// of its picture, and a drawing in many rounds does both after every round.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,7 +32,9 @@ class StagedColors {
         grid_(picture.Grid()),
         key_colors_(picture.KeyColors()),
         shared_(shared),
-        sums_(grid_.Pixels()) {
+        blocks_in_row_((grid_.Width() + kBlockPixels - 1) / kBlockPixels),
+        sums_(grid_.Pixels()),
+        touched_(std::size_t{blocks_in_row_} * grid_.Height()) {
     if (grid_.Supersample() > 1) samples_.emplace(picture, shared);
   }
 
@@ -42,13 +47,13 @@ class StagedColors {
 
   // A hit of the sample (column, row), which lies in the picture, in the colour of `key`.
   void Hit(std::uint32_t column, std::uint32_t row, std::size_t key) {
-    std::size_t pixel;
+    std::uint32_t x = column, y = row;
     if (samples_) {
       samples_->Hit(column, row);
-      pixel = grid_.PixelIndex(column, row);
-    } else {
-      pixel = std::size_t{row} * grid_.Width() + column;
+      x /= grid_.Supersample(), y /= grid_.Supersample();
     }
+    const std::size_t pixel = std::size_t{y} * grid_.Width() + x;
+    touched_[std::size_t{y} * blocks_in_row_ + x / kBlockPixels] = 1;
     Sum& sum = sums_[pixel];
     const Rgb& color = key_colors_[key];
     sum.r += color.r, sum.g += color.g, sum.b += color.b;
@@ -57,16 +62,26 @@ class StagedColors {
     }
   }
 
+  // No hits any more, as made, for another round of the same picture.
+  void Clear() {
+    ForTouched(0, grid_.Height(), [this](std::size_t first, std::size_t end) {
+      std::fill(&sums_[first], &sums_[first] + (end - first), Sum{});
+    });
+    std::fill(touched_.begin(), touched_.end(), std::uint8_t{0});
+    if (samples_) samples_->Clear();
+  }
+
   // Adds what is not yet carried to the picture, for the pixel rows [first_row, end_row), once
   // no thread counts into those rows any more.
   void AddTo(std::uint32_t first_row, std::uint32_t end_row) const {
-    const std::size_t end = std::size_t{end_row} * grid_.Width();
-    for (std::size_t pixel = std::size_t{first_row} * grid_.Width(); pixel < end; ++pixel) {
-      const Sum& sum = sums_[pixel];
-      if (sum.hits == 0) continue;
-      picture_->AddColors(pixel, {sum.hits, sum.r, sum.g, sum.b});
-      if (!samples_) picture_->AddHits(pixel, sum.hits);
-    }
+    ForTouched(first_row, end_row, [this](std::size_t first, std::size_t end) {
+      for (std::size_t pixel = first; pixel < end; ++pixel) {
+        const Sum& sum = sums_[pixel];
+        if (sum.hits == 0) continue;
+        picture_->AddColors(pixel, {sum.hits, sum.r, sum.g, sum.b});
+        if (!samples_) picture_->AddHits(pixel, sum.hits);
+      }
+    });
     if (samples_) {
       const std::span<const std::uint8_t> left = samples_->Left();
       picture_->AddHitsOfSamples({&left, 1}, first_row, end_row);
@@ -78,6 +93,21 @@ class StagedColors {
     std::uint32_t hits, r, g, b;
   };
   static constexpr std::uint32_t kCarryAt = std::uint32_t{1} << 24;
+  static constexpr std::uint32_t kBlockPixels = 64;  // a kilobyte of sums
+
+  // Calls take(first, end) for the pixels [first, end) of each block hit in the rows
+  // [first_row, end_row).
+  template <class Take>
+  void ForTouched(std::uint32_t first_row, std::uint32_t end_row, Take&& take) const {
+    for (std::uint32_t y = first_row; y < end_row; ++y) {
+      const std::size_t row = std::size_t{y} * grid_.Width();
+      for (std::uint32_t b = 0; b < blocks_in_row_; ++b) {
+        if (touched_[std::size_t{y} * blocks_in_row_ + b] == 0) continue;
+        const std::uint32_t first = b * kBlockPixels;
+        take(row + first, row + std::min(grid_.Width(), first + kBlockPixels));
+      }
+    }
+  }
 
   void Carry(std::size_t pixel) {
     Sum& sum = sums_[pixel];
@@ -96,7 +126,9 @@ class StagedColors {
   SampleGrid grid_;
   const std::vector<Rgb>& key_colors_;
   bool shared_;
+  std::uint32_t blocks_in_row_;
   CountArray<Sum> sums_;
+  std::vector<std::uint8_t> touched_;    // a block of kBlockPixels pixels of a row: 1 once hit
   std::optional<StagedCounts> samples_;  // where a pixel has more than one sample
 };
 

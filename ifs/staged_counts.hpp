@@ -52,6 +52,9 @@ class StagedCounts {
   // DensityPicture::AddHitsOfSamples once no thread counts into it any more.
   std::span<const std::uint8_t> Left() const { return low_; }
 
+  // No hits any more, as made, for another round of the same picture.
+  void Clear() { low_.Clear(); }
+
  private:
   void Carry(std::size_t sample) {
     if (shared_) {

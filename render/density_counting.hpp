@@ -93,10 +93,14 @@ class StagedColorSink {
 // render.
 inline constexpr std::size_t kOwnPicturesBytes = std::size_t{256} << 20;
 
-// The threads' own pictures of a drawing, kept from one round to the next, so that a drawing in
-// many rounds clears them instead of making them anew: memory never touched before costs a fault
-// of the kernel at every page.
-using SparePictures = std::vector<ifs::DensityPicture>;
+// What the threads of a drawing kept apart, kept from one round to the next, so that a drawing in
+// many rounds clears it instead of making it anew: memory never touched before costs a fault of
+// the kernel at every page. Only for the rounds of one picture, on as many threads each time.
+struct SparePictures {
+  std::vector<ifs::DensityPicture> pictures;
+  std::vector<ifs::StagedCounts> counts;
+  std::vector<ifs::StagedColors> colors;
+};
 
 class DensityCounting {
  public:
@@ -127,7 +131,9 @@ class DensityCounting {
     }
     if (spares_ == nullptr) return;
     try {
-      for (ifs::DensityPicture& own : own_pictures_) spares_->push_back(std::move(own));
+      for (ifs::DensityPicture& own : own_pictures_) spares_->pictures.push_back(std::move(own));
+      for (ifs::StagedCounts& own : staged_counts_) spares_->counts.push_back(std::move(own));
+      for (ifs::StagedColors& own : staged_colors_) spares_->colors.push_back(std::move(own));
     } catch (const std::bad_alloc&) {
       // A spare lost costs a picture made anew in the next round, nothing more.
     }
@@ -184,9 +190,24 @@ class DensityCounting {
     return true;
   }
 
+  // One of `spares`, cleared, where there is one.
+  template <class Counts>
+  std::optional<Counts> Spare(std::vector<Counts> SparePictures::*spares) {
+    if (spares_ == nullptr) return std::nullopt;
+    std::unique_lock lock(adding_);
+    std::vector<Counts>& left = (*spares_).*spares;
+    if (left.empty()) return std::nullopt;
+    Counts spare = std::move(left.back());
+    left.pop_back();
+    lock.unlock();
+    spare.Clear();
+    return spare;
+  }
+
   // Blank staged counts for a thread of its own, while the budget lasts and memory allows.
   std::optional<ifs::StagedCounts> OwnStagedCounts() {
     if (!TakeBudget(ifs::StagedCounts::BytesFor(picture_))) return std::nullopt;
+    if (std::optional<ifs::StagedCounts> spare = Spare(&SparePictures::counts)) return spare;
     try {
       return ifs::StagedCounts(picture_, shared_);
     } catch (const std::bad_alloc&) {
@@ -197,6 +218,7 @@ class DensityCounting {
   // Blank staged colours for a thread of its own, while the budget lasts and memory allows.
   std::optional<ifs::StagedColors> OwnStagedColors() {
     if (!TakeBudget(ifs::StagedColors::BytesFor(picture_))) return std::nullopt;
+    if (std::optional<ifs::StagedColors> spare = Spare(&SparePictures::colors)) return spare;
     try {
       return ifs::StagedColors(picture_, shared_);
     } catch (const std::bad_alloc&) {
@@ -207,16 +229,7 @@ class DensityCounting {
   // A blank picture for a thread of its own, while the budget lasts and memory allows.
   std::optional<ifs::DensityPicture> OwnPicture() {
     if (!TakeBudget(picture_.Bytes())) return std::nullopt;
-    if (spares_ != nullptr) {
-      std::unique_lock lock(adding_);
-      if (!spares_->empty()) {
-        ifs::DensityPicture spare = std::move(spares_->back());
-        spares_->pop_back();
-        lock.unlock();
-        spare.Clear();
-        return spare;
-      }
-    }
+    if (std::optional<ifs::DensityPicture> spare = Spare(&SparePictures::pictures)) return spare;
     try {
       return picture_.Blank();
     } catch (const std::bad_alloc&) {
