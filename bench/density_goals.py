@@ -15,7 +15,6 @@ tests. The whole run takes some ten minutes.
 """
 
 import argparse
-import os
 import statistics
 import subprocess
 import sys
@@ -23,31 +22,14 @@ import tempfile
 import time
 from pathlib import Path
 
+from processors import idlest_processors
+
 REPO = Path(__file__).resolve().parents[1]
 CLASSIC = REPO / "tests" / "ifs" / "fixtures" / "classic.ifs"
 
 
-def idlest_processors(count):
-    def sample():
-        times = {}
-        for line in open("/proc/stat"):
-            fields = line.split()
-            if fields[0].startswith("cpu") and fields[0] != "cpu":
-                values = [int(v) for v in fields[1:]]
-                times[int(fields[0][3:])] = (values[3] + values[4], sum(values))
-        return times
-
-    before = sample()
-    time.sleep(0.3)
-    after = sample()
-    allowed = os.sched_getaffinity(0)
-    idle = {cpu: (after[cpu][0] - before[cpu][0]) / (after[cpu][1] - before[cpu][1] + 1e-9)
-            for cpu in allowed if cpu in before and cpu in after}
-    return ",".join(str(c) for c in sorted(sorted(idle, key=lambda c: -idle[c])[:count]))
-
-
 def timed(binary, args, threads, output):
-    cpus = idlest_processors(1 if threads == 1 else threads + 1)
+    cpus = idlest_processors(1 if threads == 1 else threads + 1, seconds=0.3)
     command = ["taskset", "-c", cpus, str(binary)] + args + ["--output", str(output)]
     start = time.perf_counter()
     result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

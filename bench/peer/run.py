@@ -26,8 +26,10 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import flames  # noqa: E402
 import png_pixels  # noqa: E402
+from processors import idlest_processors  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 DEFINITIONS = REPO / "tests" / "ifs" / "fixtures" / "classic.ifs"
@@ -45,28 +47,6 @@ PICTURES = {
 
 def allowed_processors():
     return sorted(os.sched_getaffinity(0))
-
-
-def idlest_processors(count, allowed):
-    """The `count` processors of `allowed` that were idlest over half a second, as a taskset
-    list: on a shared machine the others' jobs on a processor show in every figure measured
-    there."""
-    def sample():
-        times = {}
-        for line in open("/proc/stat"):
-            fields = line.split()
-            if fields[0].startswith("cpu") and fields[0] != "cpu":
-                values = [int(v) for v in fields[1:]]
-                times[int(fields[0][3:])] = (values[3] + values[4], sum(values))
-        return times
-
-    before = sample()
-    time.sleep(0.5)
-    after = sample()
-    idle = {cpu: (after[cpu][0] - before[cpu][0]) / (after[cpu][1] - before[cpu][1] + 1e-9)
-            for cpu in allowed if cpu in before and cpu in after}
-    chosen = sorted(sorted(idle, key=lambda cpu: -idle[cpu])[:count])
-    return ",".join(str(cpu) for cpu in chosen)
 
 
 def run(command, env=None):
