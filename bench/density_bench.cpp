@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/best_runs.hpp"
 #include "ifs/catalogue.hpp"
 #include "ifs/definition_file.hpp"
 #include "ifs/definition_file_reader.hpp"
@@ -98,21 +99,6 @@ void BM_CountingAlone(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-// Keeps each benchmark's best real time per iteration over its repetitions: the least disturbed
-// by whatever else the machine runs.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const auto [entry, added] = best.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
-      if (!added) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> best;
-};
-
 std::string Name(Whose whose, std::int64_t side, std::int64_t chains, std::int64_t threads,
                  std::int64_t points_style = 0) {
   return "BM_Drawing/" + std::to_string(whose) + "/" + std::to_string(side) + "/" +
@@ -120,10 +106,10 @@ std::string Name(Whose whose, std::int64_t side, std::int64_t chains, std::int64
          "/" + std::to_string(points_style) + "/iterations:1/real_time";
 }
 
-void PrintRatio(const RatioReporter& reporter, const char* what, const std::string& ours,
+void PrintRatio(const BestRunsReporter& reporter, const char* what, const std::string& ours,
                 const std::string& base, double goal, bool at_least = false) {
-  const auto a = reporter.best.find(ours), b = reporter.best.find(base);
-  if (a == reporter.best.end() || b == reporter.best.end()) return;
+  const auto a = reporter.times.find(ours), b = reporter.times.find(base);
+  if (a == reporter.times.end() || b == reporter.times.end()) return;
   const double ratio = at_least ? b->second / a->second : a->second / b->second;
   const bool met = at_least ? ratio >= goal : ratio <= goal;
   std::printf("%-58s %6.3fx (goal %s %.2fx)%s\n", what, ratio, at_least ? ">=" : "<=", goal,
@@ -159,7 +145,7 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   }
-  RatioReporter reporter;
+  BestRunsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   PrintRatio(reporter, "file's fern / program's fern, density, 1 chain", Name(kFile, 1000, 1, 1),

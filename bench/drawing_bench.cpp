@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/best_runs.hpp"
 #include "fern/engine/two_thread_chain.hpp"
 #include "fern/memory_canvas.hpp"
 #include "fern/press.hpp"
@@ -258,39 +259,11 @@ BENCHMARK(BM_FernRenderProcess)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's best real time per iteration over its repetitions, to print the ratios
-// after the usual table: the best time is the least disturbed by whatever else the machine runs.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const auto [entry, added] = times.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
-      if (!added) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
-      if (const auto rate = run.counters.find("points_per_second"); rate != run.counters.end()) {
-        const auto [best, first] = rates.emplace(run.benchmark_name(), rate->second.value);
-        if (!first) best->second = std::max(best->second, rate->second.value);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, double> rates;  // the best points_per_second
-};
-
-// The time of the first run whose name starts with `prefix` (names gain suffixes such as
-// "/min_time:3.000" from their settings).
-const double* Find(const std::map<std::string, double>& values, const std::string& prefix) {
-  for (const auto& [name, value] : values) {
-    if (name == prefix || name.starts_with(prefix + "/")) return &value;
-  }
-  return nullptr;
-}
-const double* TimeOf(const RatioReporter& reporter, const std::string& prefix) {
-  return Find(reporter.times, prefix);
+const double* TimeOf(const BestRunsReporter& reporter, const std::string& prefix) {
+  return BestRunsReporter::Find(reporter.times, prefix);
 }
 
-void PrintRatio(const RatioReporter& reporter, const std::string& name, const std::string& floor,
+void PrintRatio(const BestRunsReporter& reporter, const std::string& name, const std::string& floor,
                 double goal) {
   const double* ours = TimeOf(reporter, name);
   const double* base = TimeOf(reporter, floor);
@@ -317,7 +290,7 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   }
-  RatioReporter reporter;
+  BestRunsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const std::string drawing = "/" + std::to_string(kDrawingPoints);
   const std::string render = "/" + std::to_string(kRenderPoints);
@@ -349,9 +322,9 @@ int main(int argc, char** argv) {
     const double ours = *one / *many;
     std::printf("%-44s %5.2fx as fast as 1 thread%s", (scaling + std::to_string(threads)).c_str(),
                 ours, threads == 8 && ours < 7 ? "  MISSED (goal 7x)" : "");
-    const double* rate_one = Find(reporter.rates, "BM_IndependentDrawings/1");
+    const double* rate_one = BestRunsReporter::Find(reporter.rates, "BM_IndependentDrawings/1");
     const double* rate_many =
-        Find(reporter.rates, "BM_IndependentDrawings/" + std::to_string(threads));
+        BestRunsReporter::Find(reporter.rates, "BM_IndependentDrawings/" + std::to_string(threads));
     if (rate_one != nullptr && rate_many != nullptr) {
       const double machine = *rate_many / *rate_one;
       std::printf("; independent threads %5.2fx, so %3.0f %% of what they give", machine,
