@@ -105,7 +105,8 @@ struct SparePictures {
 class DensityCounting {
  public:
   // For a round of `points` points in all on `threads` threads. `spares`, where given, are
-  // taken before any own picture is made, and the own pictures go back there once added.
+  // taken before any counts or picture of a thread's own are made, and those go back there once
+  // added.
   DensityCounting(ifs::DensityPicture& picture, std::uint32_t threads, std::uint64_t points,
                   SparePictures* spares = nullptr)
       : picture_(picture),
@@ -152,35 +153,42 @@ class DensityCounting {
   }
 
   // Calls draw(sink) for one thread, on that thread, with a DensitySink, a StagedSink or a
-  // StagedColorSink.
+  // StagedColorSink. What the thread counted apart is kept even where draw throws (a thread that
+  // runs out of memory for its next group ends so), as its hits are of points drawn.
   template <class Draw>
   void ForThread(Draw&& draw) {
     if (staged_ && picture_.Colored()) {
       if (std::optional<ifs::StagedColors> staged = OwnStagedColors()) {
-        draw(StagedColorSink(*staged, picture_));
-        const std::lock_guard lock(adding_);
-        staged_colors_.push_back(std::move(*staged));
-        return;
+        return DrawKept(draw, StagedColorSink(*staged, picture_), *staged, staged_colors_);
       }
     } else if (staged_) {
       if (std::optional<ifs::StagedCounts> staged = OwnStagedCounts()) {
-        draw(StagedSink(*staged, picture_));
-        const std::lock_guard lock(adding_);
-        staged_counts_.push_back(std::move(*staged));
-        return;
+        return DrawKept(draw, StagedSink(*staged, picture_), *staged, staged_counts_);
       }
     }
     if (!shared_) return draw(DensitySink<false>(picture_));
     if (std::optional<ifs::DensityPicture> own = OwnPicture()) {
-      draw(DensitySink<false>(*own));
-      const std::lock_guard lock(adding_);
-      own_pictures_.push_back(std::move(*own));
-      return;
+      return DrawKept(draw, DensitySink<false>(*own), *own, own_pictures_);
     }
     draw(DensitySink<true>(picture_));
   }
 
  private:
+  // draw(sink), then `own`, which sink counts into, kept in `kept` (within the room reserved),
+  // whether draw returns or throws.
+  template <class Draw, class Sink, class Counts>
+  void DrawKept(Draw& draw, const Sink& sink, Counts& own, std::vector<Counts>& kept) {
+    try {
+      draw(sink);
+    } catch (...) {
+      const std::lock_guard lock(adding_);
+      kept.push_back(std::move(own));
+      throw;
+    }
+    const std::lock_guard lock(adding_);
+    kept.push_back(std::move(own));
+  }
+
   // Takes `bytes` of the budget, if that much is left.
   bool TakeBudget(std::size_t bytes) {
     std::size_t left = own_bytes_left_.load(std::memory_order_relaxed);

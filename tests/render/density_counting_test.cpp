@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -97,6 +98,56 @@ TEST(DensityCounting, ThreadsCountAsOneThreadCountsIntoThePicture) {
     ifs::DensityPicture alone(c.grid, c.colored ? ifs::MapColors(3) : std::vector<ifs::Rgb>{});
     for (const HitOf& hit : hits) alone.Hit(hit.column, hit.row, hit.key);
     ExpectSamePicture(CountedOnThreads(c.grid, c.colored, c.threads, c.points, hits), alone);
+  }
+}
+
+// A thread that runs out of memory for its next group ends in a throw after it counted hits, and
+// a drawing in rounds counts each round into the spares of the round before: neither may lose a
+// hit or count one twice.
+TEST(DensityCounting, HitsOfAThreadThatThrowsAndOfRoundsOnSparesAreAllCounted) {
+  struct Case {
+    const char* name;
+    bool colored;
+    std::uint32_t threads;
+    std::uint64_t points;
+  };
+  const Case cases[] = {
+      {"staged counts", false, 3, 1'000'000},
+      {"staged colours", true, 3, 1'000'000},
+      {"own pictures", true, 3, 10},
+  };
+  const ifs::SampleGrid grid(40, 30, 1);
+  const std::vector<HitOf> hits = Hits(grid, 90'000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ifs::DensityPicture alone(grid, c.colored ? ifs::MapColors(3) : std::vector<ifs::Rgb>{});
+    for (const HitOf& hit : hits) alone.Hit(hit.column, hit.row, hit.key);
+
+    ifs::DensityPicture picture(grid, c.colored ? ifs::MapColors(3) : std::vector<ifs::Rgb>{});
+    SparePictures spares;
+    // Three rounds, each counting a third of the hits; in each, every thread throws at its end.
+    for (std::size_t round = 0; round < 3; ++round) {
+      DensityCounting counting(picture, c.threads, c.points, &spares);
+      std::vector<std::thread> running;
+      for (std::uint32_t t = 0; t < c.threads; ++t) {
+        running.emplace_back([&, t] {
+          try {
+            counting.ForThread([&](auto sink) {
+              for (std::size_t i = round * c.threads + t; i < hits.size(); i += 3 * c.threads) {
+                sink.Hit(hits[i].column, hits[i].row, hits[i].key);
+              }
+              throw std::bad_alloc();
+            });
+            ADD_FAILURE() << "the throw did not reach the thread";
+          } catch (const std::bad_alloc&) {
+          }
+        });
+      }
+      for (std::thread& thread : running) thread.join();
+      counting.Finish();
+    }
+    EXPECT_FALSE(spares.pictures.empty() && spares.counts.empty() && spares.colors.empty());
+    ExpectSamePicture(picture, alone);
   }
 }
 
