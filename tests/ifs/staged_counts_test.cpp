@@ -102,6 +102,15 @@ TEST(StagedCounts, CarriesFromManyThreadsStopAtTheLargestValue) {
   EXPECT_EQ(CountsOf(picture), (std::vector<std::uint32_t>{kMax, 20000}));
 }
 
+void ExpectSameColors(const DensityPicture& staged, const DensityPicture& direct) {
+  ASSERT_EQ(staged.Colors().size(), direct.Colors().size());
+  for (std::size_t i = 0; i < direct.Colors().size(); ++i) {
+    const ColorSum& a = staged.Colors()[i];
+    const ColorSum& b = direct.Colors()[i];
+    EXPECT_TRUE(a.hits == b.hits && a.r == b.r && a.g == b.g && a.b == b.b) << "pixel " << i;
+  }
+}
+
 // The same hits through StagedColors and through the picture's own Hit.
 void ExpectSameAsHit(const SampleGrid& grid, const std::vector<std::array<std::uint32_t, 3>>& hits,
                      std::uint32_t repeat_first) {
@@ -119,12 +128,7 @@ void ExpectSameAsHit(const SampleGrid& grid, const std::vector<std::array<std::u
   staged.AddTo(0, grid.Height() / 2);
   staged.AddTo(grid.Height() / 2, grid.Height());
   EXPECT_EQ(CountsOf(staged_picture), CountsOf(direct));
-  ASSERT_EQ(staged_picture.Colors().size(), direct.Colors().size());
-  for (std::size_t i = 0; i < direct.Colors().size(); ++i) {
-    const ColorSum& a = staged_picture.Colors()[i];
-    const ColorSum& b = direct.Colors()[i];
-    EXPECT_TRUE(a.hits == b.hits && a.r == b.r && a.g == b.g && a.b == b.b) << "pixel " << i;
-  }
+  ExpectSameColors(staged_picture, direct);
 }
 
 TEST(StagedColors, GiveThePicturesOwnCountsAndColourSums) {
@@ -141,6 +145,26 @@ TEST(StagedColors, CarryBeforeTheirSumsOverflow) {
   // Past 2^24 hits on one pixel, in a colour whose red sum then leaves the 32-bit integers.
   ExpectSameAsHit(SampleGrid(2, 2, 1), {{1, 1, 0}, {0, 1, 2}}, (1u << 24) + 300'000);
   ExpectSameAsHit(SampleGrid(2, 1, 2), {{3, 1, 0}, {0, 1, 2}}, (1u << 24) + 300'001);
+}
+
+TEST(StagedColors, ClearedAfterHitsInSomeBlocksOfAWideRowCountAsNew) {
+  // 200 pixels a row are four blocks of 64; the hits before the clear reach blocks the hits after
+  // it do not, and the other way round.
+  const SampleGrid grid(200, 3, 1);
+  const std::vector<Rgb> colors = {{255, 0, 7}, {1, 2, 3}};
+  DensityPicture direct(grid, colors), staged_picture(grid, colors);
+  StagedColors staged(staged_picture, false);
+  for (std::uint32_t column : {0u, 70u, 199u}) staged.Hit(column, 1, 0);
+  staged.Clear();
+  for (const auto& [column, row, key] :
+       std::vector<std::array<std::uint32_t, 3>>{{5, 0, 1}, {130, 2, 0}, {199, 1, 1}, {5, 0, 0}}) {
+    direct.Hit(column, row, key);
+    staged.Hit(column, row, key);
+  }
+  staged.AddTo(0, 1);
+  staged.AddTo(1, 3);
+  EXPECT_EQ(CountsOf(staged_picture), CountsOf(direct));
+  ExpectSameColors(staged_picture, direct);
 }
 
 }  // namespace
