@@ -68,6 +68,21 @@ Region ZoomedAbout(const Region& r, double px, double py, double factor) {
           y + (r.y_max - y) / factor};
 }
 
+// The columns from the leftmost to the rightmost pixel unlike the top left corner's, which is
+// the background in every view of the tests.
+int LitWidth(const Picture& picture) {
+  int left = picture.width, right = -1;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.At(x, y) != picture.At(0, 0)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  return right < left ? 0 : right - left + 1;
+}
+
 void ExpectSameRegion(const Region& a, const Region& b) {
   const double scale = std::max(a.x_max - a.x_min, a.y_max - a.y_min);
   EXPECT_NEAR(a.x_min, b.x_min, 1e-9 * scale);
@@ -375,14 +390,19 @@ TEST_P(ExplorerWindowTest, AChangeWhileADrawingRunsShowsTheNewViewsPicture) {
   for (int change = 0; change < 3; ++change) before = WaitForChange(X(), OnScreen(), before, 10s);
   const double processor = harness::ProcessorSeconds(explorer_->Pid()).value();
   Key("plus");
-  // As soon as the screen shows another picture, the drawing is stopped: what is shown then is
-  // one of the first pictures after the change.
-  WaitForChange(X(), OnScreen(), Shown(), 10s);
+  // A change of the screen alone may still be the old view's next round. The tree's crowns reach
+  // x = +-0.2388 (the bounding box of its attractor): 95.5 pixels across in the old view, 119.4 in
+  // the view 1.25 closer. As soon as the screen shows the new view, the drawing is stopped: what
+  // is shown then is one of the first pictures after the change.
+  EXPECT_LT(LitWidth(before), 107) << "the old view's picture is wider than worked out";
+  ASSERT_TRUE(WaitUntil([&] { return LitWidth(Shown()) > 107; }, 20s))
+      << "the new view's picture is not shown";
   Key("Escape");
   WaitUntilDrawn();
   EXPECT_GT(harness::ProcessorSeconds(explorer_->Pid()).value(), processor)
       << "the drawing was not running";
   const PngFile png = Save("changed.png");
+  ASSERT_TRUE(png.texts.contains("Comment"));
   const std::string comment = png.texts.at("Comment");
   const std::optional<Region> view = ViewOf(comment);
   ASSERT_TRUE(view) << comment;
