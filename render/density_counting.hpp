@@ -212,37 +212,30 @@ class DensityCounting {
     return spare;
   }
 
-  // Blank staged counts for a thread of its own, while the budget lasts and memory allows.
+  // Blank counts of `bytes` for a thread of its own, while the budget lasts and memory allows:
+  // one of `spares` where there is one, else make().
+  template <class Counts, class Make>
+  std::optional<Counts> Own(std::size_t bytes, std::vector<Counts> SparePictures::*spares,
+                            Make make) {
+    if (!TakeBudget(bytes)) return std::nullopt;
+    if (std::optional<Counts> spare = Spare(spares)) return spare;
+    try {
+      return make();
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }
+
   std::optional<ifs::StagedCounts> OwnStagedCounts() {
-    if (!TakeBudget(ifs::StagedCounts::BytesFor(picture_))) return std::nullopt;
-    if (std::optional<ifs::StagedCounts> spare = Spare(&SparePictures::counts)) return spare;
-    try {
-      return ifs::StagedCounts(picture_, shared_);
-    } catch (const std::bad_alloc&) {
-      return std::nullopt;
-    }
+    return Own(ifs::StagedCounts::BytesFor(picture_), &SparePictures::counts,
+               [&] { return ifs::StagedCounts(picture_, shared_); });
   }
-
-  // Blank staged colours for a thread of its own, while the budget lasts and memory allows.
   std::optional<ifs::StagedColors> OwnStagedColors() {
-    if (!TakeBudget(ifs::StagedColors::BytesFor(picture_))) return std::nullopt;
-    if (std::optional<ifs::StagedColors> spare = Spare(&SparePictures::colors)) return spare;
-    try {
-      return ifs::StagedColors(picture_, shared_);
-    } catch (const std::bad_alloc&) {
-      return std::nullopt;
-    }
+    return Own(ifs::StagedColors::BytesFor(picture_), &SparePictures::colors,
+               [&] { return ifs::StagedColors(picture_, shared_); });
   }
-
-  // A blank picture for a thread of its own, while the budget lasts and memory allows.
   std::optional<ifs::DensityPicture> OwnPicture() {
-    if (!TakeBudget(picture_.Bytes())) return std::nullopt;
-    if (std::optional<ifs::DensityPicture> spare = Spare(&SparePictures::pictures)) return spare;
-    try {
-      return picture_.Blank();
-    } catch (const std::bad_alloc&) {
-      return std::nullopt;
-    }
+    return Own(picture_.Bytes(), &SparePictures::pictures, [&] { return picture_.Blank(); });
   }
 
   // The staged counts' spans, within the room reserved for them.
