@@ -34,13 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     }
     // The entry's name is any word.
-    std::vector<std::string> words = ShellWords(CommandLine(*options, {7, "e", ""}));
+    std::vector<std::string> words = ShellWords(CommandLine(*options, {7, "e", "", ""}));
     words.push_back("--output=" + options->output);
     const std::vector<std::string_view> again(words.begin() + 1, words.end());
     RenderOptions expected = *options;
     expected.seed = 7;
     if (expected.ifs) expected.name = "e";
-    expected.threads.reset();  // not part of the line: it does not change the picture
+    // The number of threads does not change the picture, so the line leaves it out; an entry is
+    // fitted without --fit.
+    expected.threads.reset();
+    if (expected.ifs) expected.fit = false;
     const ParseResult reread = ParseOptions(again);
     const auto* reread_options = std::get_if<RenderOptions>(&reread);
     if (reread_options == nullptr || !(*reread_options == expected)) __builtin_trap();
