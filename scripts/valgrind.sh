@@ -22,9 +22,9 @@ fi
 # child, slows past the time-out; and valgrind runs one thread at a time and delivers a signal
 # only when the thread it picks is scheduled, so the bound on how soon a signal stops a threaded
 # render cannot hold; for the same reason a cancel from another thread may wait for minutes on a
-# drawing of ten billion points. The sanitizer build runs them all. The same holds for the tests that catch
-# a program at the moment a file appears or is renamed, and valgrind's own memory would hide what
-# reading a large definition file takes.
+# drawing of ten billion points. The sanitizer build runs them all. The same holds for the tests
+# that catch a program at the moment a file appears or is renamed, and valgrind's own memory would
+# hide what reading a large definition file takes.
 declare -A filters=([fern_tests]='-FernOrbit.FollowsTheExtendedPrecisionModelToTheBit:FernMapForOutput.*:FernChain.GivesThePlainOrbitToTheBitOverLongRunsInPiecesOfAnySize'
   [ifs_tests]='-DefinitionFile.NumbersAreTheNearestExtendedValues:Chain.ExtendedArithmeticRoundedWhenStored:CutPoints.AgreeWithMapChoiceForEveryOutput:CutPoints.LimitsAreTheLargestOutputsAtOrBelowEachSum:ChainGroup.*OverLongRuns:ChainGroup.StepsOnTheX87OnThisProcessor:SampleLocator.*:Projection.AnyAngle:Projection.ShowsInTheOrderWrittenDown'
   [fern_render_tests]='-FernRender.RunningOutOfMemoryIsStatusOneAndLeavesNoFile:FernRender.ThreadsThatCannotBeMadeLeaveThePictureAsOneThreadDrawsIt:FernRender.FileCasesLeaveThePictureOrTheOldFileAndNothingElse:FernRender.ALongRenderShowsProgressOnATerminal:FernRender.ASignalStopsEveryThreadAndLeavesNoFile:FernRender.ASignalOnceThePictureIsInPlaceEndsTheRunWithSuccess:FernRender.ADensityPicturesMemoryDoesNotMultiplyWithItsThreads'
